@@ -1,0 +1,58 @@
+#pragma once
+// The working state that the exchange and the window share. Touched on one thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "regmap/register_model.h"
+
+namespace kvb {
+
+struct TRslt {
+    std::uint8_t Ok = 0;
+    std::u16string ResultText;
+    std::u16string ErrorText;
+};
+
+struct TLog {
+    std::u16string TxHex;
+    std::u16string RxHex;
+    std::u16string RegAddress;
+    std::u16string RegName;
+    std::u16string RegValue;
+    std::u16string TimeStamp;
+    std::u16string StatusText;
+    std::u16string Separator;
+};
+
+// One entry per distinct value text, in order of first appearance.
+struct CalibrationEntry {
+    std::u16string value;
+    long long count = 0;
+};
+
+struct WorkState {
+    TRslt Rslt;
+    TLog Log;
+    RegisterNode* CurNode = nullptr;
+    RegisterDescriptor* CurDesc = nullptr;
+    bool GroupRead = false;
+    std::u16string WrittenText;
+    std::u16string DiagSubFunction;
+    std::u16string DiagData;
+    RegisterNode* RecNode = nullptr;
+    bool Recording = false;
+    RegisterNode* WrittenNode = nullptr;
+    int RecPeriod = 1000;
+    std::vector<CalibrationEntry> CalibrationCounts;
+
+    // Before the map is replaced: no reference may outlive its node.
+    void DropNodeReferences() {
+        CurNode = nullptr;
+        CurDesc = nullptr;
+        RecNode = nullptr;
+        WrittenNode = nullptr;
+    }
+};
+
+}  // namespace kvb
