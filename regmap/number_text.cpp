@@ -98,10 +98,15 @@ double ParseRealText(std::u16string_view text) {
 std::u16string FormatReal(double value, int decimals) {
     if (std::isnan(value)) return u"NAN";
     if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
-    // The exact decimal expansion of the binary value, then rounded half away from zero.
-    char buffer[1024];
-    const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 60, std::fabs(value));
-    std::string digits(buffer, written > 0 ? static_cast<std::size_t>(written) : 0);
+    if (decimals < 0) decimals = 0;
+    // The exact decimal expansion of the binary value, then rounded half away from zero. Sized by a
+    // first pass: the largest doubles have 309 integer digits.
+    const int precision = decimals + 60;
+    const int needed = std::snprintf(nullptr, 0, "%.*f", precision, std::fabs(value));
+    std::string digits(static_cast<std::size_t>(needed) + 1, '\0');
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value),
+                                       std::chars_format::fixed, precision);
+    digits.resize(static_cast<std::size_t>(written.ptr - digits.data()));
     const std::size_t point = digits.find('.');
     std::string integer = digits.substr(0, point);
     std::string fraction = digits.substr(point + 1);

@@ -1,0 +1,221 @@
+#include "modbus/exchange.h"
+
+#include <algorithm>
+#include <span>
+
+#include "modbus/function_codes.h"
+#include "modbus/log_lines.h"
+#include "modbus/reply_complete.h"
+#include "modbus/reply_decoder.h"
+#include "modbus/request_builders.h"
+#include "regmap/number_text.h"
+#include "serial/serial_link.h"
+
+namespace kvb {
+
+namespace {
+
+std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// Ends a begun batch update of the tree even when a step throws.
+class TreeUpdate {
+public:
+    explicit TreeUpdate(ExchangeHost& host) : host_(host) { host_.BeginTreeUpdate(); }
+    ~TreeUpdate() { host_.EndTreeUpdate(); }
+    TreeUpdate(const TreeUpdate&) = delete;
+    TreeUpdate& operator=(const TreeUpdate&) = delete;
+
+private:
+    ExchangeHost& host_;
+};
+
+// Sets a flag for the length of a scope, exceptions included.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ModbusMaster::ModbusMaster(RegisterMap& map, ExchangeHost& host) : map_(map), host_(host) {}
+
+void ModbusMaster::ReadNode(RegisterNode* node) {
+    if (node == nullptr) return;
+    // A slave text that does not convert ends the action before anything changes.
+    frame_.Bytes[0] = SlaveAddressOf(host_.SlaveText());
+    if (NodeAccess(node) != kAccessGroup) {
+        state_.CurNode = node;
+        ReadRegister(*node);
+        return;
+    }
+    if (host_.LogChecked()) host_.AppendLogLine(node->descriptor.Name + u":");
+    state_.CurNode = RegisterMap::FirstChild(*node);
+    if (state_.CurNode == nullptr) return;
+    state_.GroupRead = true;
+    ReadRegister(*state_.CurNode);
+}
+
+void ModbusMaster::ReadRegister(RegisterNode& node) {
+    if (walking_) {
+        nextInWalk_ = &node;
+        return;
+    }
+    FlagScope walk(walking_);
+    for (RegisterNode* next = &node; next != nullptr;) {
+        nextInWalk_ = nullptr;
+        ReadOneRegister(*next);
+        next = nextInWalk_;
+    }
+}
+
+void ModbusMaster::ReadOneRegister(RegisterNode& node) {
+    state_.CurDesc = &node.descriptor;
+    // Empty until a reply fills it; it stays empty when the read fails.
+    state_.CurDesc->Value.clear();
+    state_.Log.Separator.clear();
+    state_.Log.RegName = node.descriptor.Name;
+    state_.Log.RegAddress = node.descriptor.Address;
+    BuildReadRequest(frame_, node, host_.SlaveText());
+    Exchange();
+}
+
+void ModbusMaster::WriteNode(RegisterNode& node) {
+    const RegisterDescriptor& desc = node.descriptor;
+    if (AccessCodeOf(desc.Access) != kAccessRW) return;
+    frame_.TypeCode = static_cast<std::uint8_t>(DataTypeCodeOf(desc.DataType));
+    if (ParseIntegerText(desc.Count) == 1 && host_.SingleRegChecked()) {
+        BuildSingleWrite(frame_, node, host_.SlaveText());
+    } else {
+        BuildMultipleWrite(frame_, node, host_.SlaveText());
+    }
+    state_.WrittenText = desc.Value;
+    state_.Log.Separator = u":";
+    state_.Log.RegAddress = desc.Address;
+    state_.Log.RegName = desc.Name;
+    state_.Log.RegValue = desc.Value;
+    Exchange();
+}
+
+void ModbusMaster::WriteCurrentNode() {
+    if (state_.CurNode != nullptr) WriteNode(*state_.CurNode);
+}
+
+void ModbusMaster::btResetClick() {
+    if (state_.Recording) host_.StopRecording();
+    state_.DiagSubFunction = u"$0001";
+    state_.DiagData = u"$FF00";
+    SendDiagnostics();
+}
+
+void ModbusMaster::SendDiagnostics() {
+    // Slave address 0 (broadcast) would get no answer: nothing is sent and nothing is shown.
+    if (BuildDiagnostics(frame_, host_.SlaveText(), state_.DiagSubFunction, state_.DiagData)) Exchange();
+}
+
+void ModbusMaster::Exchange() {
+    SerialLink& link = TheSerialLink();
+    if (!link.Com.Opened) {
+        host_.ShowMessage(u"brak połączenia !");
+        Report(ExchangeOutcome::NotConnected);
+        return;
+    }
+    state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
+    ComWrite(frame_.Bytes, frame_.FrameLength);
+    ComRead(&ReplyComplete);
+    const auto received = static_cast<std::uint16_t>(std::min<std::uint32_t>(link.Com.BytesRead, kSerialBufferSize));
+    // A vanished device counts as silence: whatever the failed read left is not a reply.
+    if (received == 0 || link.Com.Lost) {
+        Report(ExchangeOutcome::NoReply);
+        return;
+    }
+    state_.Log.StatusText.clear();
+    state_.Log.RxHex = Widen(HexText(link.Reply, received));
+    if (CheckCrc(link.Reply, received)) {
+        MsgReplyOk();
+        Report(state_.Rslt.Ok == 1 ? ExchangeOutcome::Ok : ExchangeOutcome::ExceptionReply);
+    } else {
+        MsgCrcError();
+        Report(ExchangeOutcome::CrcError);
+    }
+}
+
+bool ModbusMaster::DecodeReply() {
+    const std::uint8_t* reply = TheSerialLink().Reply;
+    if (reply[1] & kExceptionBit) {
+        state_.Rslt.ErrorText = u"błąd !";
+        state_.Rslt.Ok = 0;
+        return false;
+    }
+    state_.Rslt.Ok = 1;
+    state_.Rslt.ResultText.clear();
+    // What was asked decides, not the function code the reply claims.
+    switch (frame_.Bytes[1]) {
+        case kFunctionReadHoldingRegisters:
+            state_.Rslt.ResultText = DecodeReadReply(frame_.TypeCode, std::span(TheSerialLink().Reply));
+            StoreValue();
+            break;
+        case kFunctionWriteSingleRegister:
+        case kFunctionWriteMultipleRegisters:
+            state_.Rslt.ResultText = state_.WrittenText;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void ModbusMaster::StoreValue() {
+    TreeUpdate update(host_);
+    RegisterDescriptor* desc = state_.CurDesc;
+    if (desc == nullptr) return;
+    desc->Value = state_.Rslt.ResultText;
+    host_.SetValueText(desc->Value);
+    RegisterNode* node = state_.CurNode;
+    if (desc->DataType == u"HEX" && node != nullptr && RegisterMap::FirstChild(*node) != nullptr) {
+        SyncOptionChecks(map_, *node, ParseIntegerText(state_.Rslt.ResultText));
+    }
+}
+
+bool ModbusMaster::NextGroupSibling() {
+    RegisterNode* sibling = state_.CurNode ? map_.NextSibling(*state_.CurNode) : nullptr;
+    state_.CurNode = sibling;
+    return sibling != nullptr;
+}
+
+void ModbusMaster::MsgReplyOk() {
+    if (DecodeReply()) {
+        state_.Log.RegValue = state_.Rslt.ResultText;
+        host_.RestartHighlightTimer();
+    }
+    MsgLogStep();
+}
+
+void ModbusMaster::MsgCrcError() {
+    state_.Rslt.Ok = 0;
+    state_.Log.StatusText = u"crc_error";
+    MsgLogStep();
+}
+
+void ModbusMaster::MsgLogStep() {
+    host_.AppendLogLine(ComposeExchangeLine(state_, host_, LocalTimeNow()));
+    if (frame_.Bytes[1] != kFunctionReadHoldingRegisters || !state_.GroupRead || state_.Rslt.Ok != 1) return;
+    const bool more = NextGroupSibling();
+    state_.GroupRead = more;
+    if (more) {
+        ReadRegister(*state_.CurNode);
+    } else if (host_.LogChecked()) {
+        host_.AppendLogLine(u"");
+    }
+}
+
+void ModbusMaster::Report(ExchangeOutcome outcome) {
+    if (observer_) observer_(outcome);
+}
+
+}  // namespace kvb

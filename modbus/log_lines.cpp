@@ -1,0 +1,55 @@
+#include "modbus/log_lines.h"
+
+#include "modbus/calibration_counts.h"
+
+namespace kvb {
+
+namespace {
+
+const std::u16string& TextOrEmpty(const RegisterDescriptor* desc, std::u16string RegisterDescriptor::*field) {
+    static const std::u16string kEmpty;
+    return desc ? desc->*field : kEmpty;
+}
+
+}  // namespace
+
+std::u16string ComposeLogLine(LogLineForm form, WorkState& state, const std::tm& localNow,
+                              const LogFormatSettings& format) {
+    TLog& log = state.Log;
+    log.TimeStamp = format.TimeText(localNow);
+    const std::u16string& name = TextOrEmpty(state.CurDesc, &RegisterDescriptor::Name);
+    const std::u16string& value = TextOrEmpty(state.CurDesc, &RegisterDescriptor::Value);
+    switch (form) {
+        case LogLineForm::Recording:
+            return log.TimeStamp + u'\t' + value;
+        case LogLineForm::Debug:
+            return name + log.Separator + u'\t' + (log.StatusText.empty() ? value : log.StatusText) + u'\t' +
+                   log.TxHex + u'\t' + log.RxHex;
+        case LogLineForm::Standard:
+            break;
+    }
+    return name + log.Separator + u'\t' + value;
+}
+
+std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const std::tm& localNow,
+                                   const LogFormatSettings& format) {
+    LogLineForm form = LogLineForm::Standard;
+    if (host.DebugChecked()) {
+        form = LogLineForm::Debug;
+    } else if (host.RecordButtonDown()) {
+        form = LogLineForm::Recording;
+    }
+    std::u16string line = ComposeLogLine(form, state, localNow, format);
+
+    const std::u16string value = TextOrEmpty(state.CurDesc, &RegisterDescriptor::Value);
+    if (!host.CalibrationChecked()) {
+        host.SetValueText(value);
+    } else {
+        // Counted here once; the histogram only shows the count.
+        RaiseCalibrationCount(state.CalibrationCounts, value);
+        host.AddCalibrationValue(value);
+    }
+    return line;
+}
+
+}  // namespace kvb

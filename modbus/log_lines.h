@@ -1,0 +1,27 @@
+#pragma once
+// The line each exchange leaves in the log pane, and where its value goes besides.
+#include <ctime>
+#include <string>
+
+#include "modbus/exchange_host.h"
+#include "modbus/log_format.h"
+#include "modbus/work_state.h"
+
+namespace kvb {
+
+enum class LogLineForm { Standard, Recording, Debug };
+
+// standard:  Name Separator TAB Value
+// recording: time TAB Value
+// debug:     Name Separator TAB (StatusText, or Value when it is empty) TAB TxHex TAB RxHex
+// Name and Value come from CurDesc (empty without one). Stores the time text in TLog.TimeStamp.
+std::u16string ComposeLogLine(LogLineForm form, WorkState& state, const std::tm& localNow,
+                              const LogFormatSettings& format = {});
+
+// The line of the exchange just ended: debug form when "Debug" is checked, else recording form
+// while the record button is down, else standard. Outside a calibration run the value goes to
+// the value field; during one it is counted once and handed to the histogram.
+std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const std::tm& localNow,
+                                   const LogFormatSettings& format = {});
+
+}  // namespace kvb

@@ -1,0 +1,49 @@
+// kvb10sim: a simulated transducer for trying the tool without hardware.
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "regmap/map_file.h"
+#include "sim/modbus_responder.h"
+#include "sim/options.h"
+#include "sim/pseudo_terminal.h"
+#include "sim/published_port.h"
+#include "sim/register_store.h"
+#include "sim/request_server.h"
+#include "sim/stop_signals.h"
+
+using namespace kvb::sim;
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    try {
+        options = ParseOptions(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "kvb10sim: " << e.what() << "\nTry 'kvb10sim --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        InstallStopSignals();
+        kvb::RegisterMap map;
+        kvb::LoadRegisterMap(map, options.mapPath);
+        RegisterStore store(map, options.seed ? *options.seed : std::random_device{}());
+        for (const std::string& line : store.Skipped()) std::cerr << "kvb10sim: " << line << "\n";
+
+        PseudoTerminal terminal;
+        std::optional<PublishedPort> published;
+        if (options.publish) published.emplace(options.portName, terminal.DevicePath());
+        // The one line a caller waits for: the port is ready once it is out.
+        std::cout << terminal.DevicePath() << std::endl;
+
+        ModbusResponder responder(store, options.slave, options.faults.failingAddresses);
+        RequestServer(terminal.MasterDescriptor(), responder, options.faults).Run();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "kvb10sim: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,105 @@
+#include "sim/modbus_responder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "modbus/frame.h"
+#include "sim/function_codes.h"
+
+namespace kvb::sim {
+namespace {
+
+std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+std::vector<std::uint8_t> ExceptionReply(const std::vector<std::uint8_t>& request, std::uint8_t code) {
+    std::vector<std::uint8_t> reply{request[0], static_cast<std::uint8_t>(request[1] | 0x80), code};
+    const std::uint16_t crc = CrcModbus(reply.data(), static_cast<std::uint16_t>(reply.size()));
+    reply.push_back(static_cast<std::uint8_t>(crc));
+    reply.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return reply;
+}
+
+[[noreturn]] void ThrowSystemError(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+}  // namespace
+
+ModbusResponder::ModbusResponder(RegisterStore& store, int slave, const std::set<std::uint16_t>& failingAddresses)
+    : store_(store), slave_(slave), failing_(failingAddresses) {
+    if (pipe2(replyPipe_, O_CLOEXEC | O_NONBLOCK) != 0) ThrowSystemError("pipe2");
+    // The device name is never opened: the context only formats replies.
+    context_ = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
+    if (context_ == nullptr) {
+        close(replyPipe_[0]);
+        close(replyPipe_[1]);
+        ThrowSystemError("modbus_new_rtu");
+    }
+    modbus_set_socket(context_, replyPipe_[1]);
+}
+
+ModbusResponder::~ModbusResponder() {
+    modbus_set_socket(context_, -1);
+    modbus_free(context_);
+    close(replyPipe_[0]);
+    close(replyPipe_[1]);
+}
+
+bool ModbusResponder::Addressed(const std::vector<std::uint8_t>& request) const {
+    return request[0] == slave_ || request[0] == MODBUS_BROADCAST_ADDRESS;
+}
+
+std::vector<std::uint8_t> ModbusResponder::Answer(const std::vector<std::uint8_t>& request) {
+    std::vector<std::uint8_t> reply = request[1] == kDiagnostics ? Diagnostics(request) : RegisterAccess(request);
+    if (request[0] == MODBUS_BROADCAST_ADDRESS) reply.clear();
+    return reply;
+}
+
+std::vector<std::uint8_t> ModbusResponder::Diagnostics(const std::vector<std::uint8_t>& request) const {
+    const std::uint16_t subFunction = WordAt(request, 2);
+    // Both sub-functions answer with the request itself; a restart has nothing else to reset here.
+    if (subFunction == kReturnQueryData || subFunction == kRestartCommunications) return request;
+    return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+}
+
+std::vector<std::uint8_t> ModbusResponder::RegisterAccess(const std::vector<std::uint8_t>& request) {
+    const std::uint8_t function = request[1];
+    const std::uint16_t first = WordAt(request, 2);
+    unsigned count = 1;
+    // libmodbus 3.1.6 answers a bad count only after sleeping its response time-out (500 ms), to
+    // flush a line it does not have here: checked here instead.
+    if (function == MODBUS_FC_READ_HOLDING_REGISTERS) {
+        count = WordAt(request, 4);
+        if (count < 1 || count > MODBUS_MAX_READ_REGISTERS)
+            return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+    } else if (function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS) {
+        count = WordAt(request, 4);
+        if (count < 1 || count > MODBUS_MAX_WRITE_REGISTERS || request[6] != 2 * count)
+            return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+    }
+    if (TouchesFailing(first, count)) return ExceptionReply(request, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
+    if (!store_.Holds(first, count)) return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+
+    if (function == MODBUS_FC_READ_HOLDING_REGISTERS) store_.PrepareRead(first, count);
+    std::vector<std::uint8_t> reply = ReplyFromLibrary(request);
+    if (function != MODBUS_FC_READ_HOLDING_REGISTERS) store_.NoteWrite(first, count);
+    return reply;
+}
+
+std::vector<std::uint8_t> ModbusResponder::ReplyFromLibrary(const std::vector<std::uint8_t>& request) {
+    if (modbus_reply(context_, request.data(), static_cast<int>(request.size()), store_.Mapping()) <= 0) return {};
+    std::vector<std::uint8_t> reply(MODBUS_RTU_MAX_ADU_LENGTH);
+    const ssize_t got = read(replyPipe_[0], reply.data(), reply.size());
+    reply.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return reply;
+}
+
+bool ModbusResponder::TouchesFailing(std::uint16_t first, unsigned count) const {
+    const auto it = failing_.lower_bound(first);
+    return it != failing_.end() && *it < first + static_cast<std::size_t>(count);
+}
+
+}  // namespace kvb::sim

@@ -1,0 +1,93 @@
+#include "sim/options.h"
+
+#include <string_view>
+
+#include "regmap/number_text.h"
+#include "regmap/text_codec.h"
+
+namespace kvb::sim {
+
+const char* const kUsage =
+    "Usage: kvb10sim [options] MAP.dat\n"
+    "Simulates a transducer: a Modbus RTU slave on a pseudo-terminal serving the registers of\n"
+    "the register map MAP.dat, each starting with the map's value. Prints the pseudo-terminal's\n"
+    "device path (such as /dev/pts/3) as one line on standard output, publishes it as a virtual\n"
+    "port, and serves until SIGINT or SIGTERM, then withdraws the port.\n"
+    "\n"
+    "  --slave N        bus address, 1 to 247 (default 1)\n"
+    "  --name NAME      virtual port name (default sim0): a link NAME in\n"
+    "                   $XDG_RUNTIME_DIR/kvb10cfg/ports, or /tmp/kvb10cfg-UID/ports\n"
+    "  --no-publish     no virtual port; use the printed device path\n"
+    "  --seed N         seed of the wandering readings of registers SIG and R2\n"
+    "  --delay MS       answer every request MS milliseconds late (0 to 60000)\n"
+    "  --drop N         leave every N-th request unanswered\n"
+    "  --corrupt N      send every N-th reply with a bad CRC\n"
+    "  --exception ADDR answer exception 04 to reads and writes touching register ADDR\n"
+    "                   (may be given more than once)\n"
+    "  --help           this text\n"
+    "Numbers are decimal, or hexadecimal after '$' or '0x'.\n";
+
+namespace {
+
+long long NumberArgument(std::string_view option, std::string_view text, long long low, long long high) {
+    std::int32_t value = 0;
+    if (!TryParseIntegerText(Utf8ToUtf16Lenient(text), value) || value < low || value > high)
+        throw UsageError(std::string(option) + " wants a number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + std::string(text) + "'");
+    return value;
+}
+
+}  // namespace
+
+SimOptions ParseOptions(int argc, const char* const* argv) {
+    SimOptions options;
+    bool mapGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view inlineValue;
+        bool hasInlineValue = false;
+        if (arg.starts_with("--")) {
+            const std::size_t equals = arg.find('=');
+            if (equals != std::string_view::npos) {
+                inlineValue = arg.substr(equals + 1);
+                arg = arg.substr(0, equals);
+                hasInlineValue = true;
+            }
+        }
+        auto value = [&]() -> std::string_view {
+            if (hasInlineValue) return inlineValue;
+            if (i + 1 >= argc) throw UsageError(std::string(arg) + " wants a value");
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--slave") {
+            options.slave = static_cast<int>(NumberArgument(arg, value(), 1, 247));
+        } else if (arg == "--name") {
+            options.portName = value();
+        } else if (arg == "--no-publish") {
+            options.publish = false;
+        } else if (arg == "--seed") {
+            options.seed = static_cast<std::uint32_t>(NumberArgument(arg, value(), 0, 2147483647));
+        } else if (arg == "--delay") {
+            options.faults.delayMs = static_cast<int>(NumberArgument(arg, value(), 0, 60000));
+        } else if (arg == "--drop") {
+            options.faults.dropEvery = static_cast<unsigned>(NumberArgument(arg, value(), 1, 2147483647));
+        } else if (arg == "--corrupt") {
+            options.faults.corruptEvery = static_cast<unsigned>(NumberArgument(arg, value(), 1, 2147483647));
+        } else if (arg == "--exception") {
+            options.faults.failingAddresses.insert(static_cast<std::uint16_t>(NumberArgument(arg, value(), 0, 65535)));
+        } else if (arg.starts_with("-") && arg != "-") {
+            throw UsageError("unknown option " + std::string(arg));
+        } else if (mapGiven) {
+            throw UsageError("one map file only");
+        } else {
+            options.mapPath = arg;
+            mapGiven = true;
+        }
+    }
+    if (!mapGiven && !options.help) throw UsageError("no map file given");
+    return options;
+}
+
+}  // namespace kvb::sim

@@ -1,0 +1,32 @@
+#pragma once
+// The simulator's command line.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "sim/faults.h"
+
+namespace kvb::sim {
+
+struct SimOptions {
+    int slave = 1;
+    std::string portName = "sim0";
+    bool publish = true;
+    std::optional<std::uint32_t> seed;  // none: a fresh random seed
+    FaultPlan faults;
+    std::string mapPath;
+    bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError.
+SimOptions ParseOptions(int argc, const char* const* argv);
+
+extern const char* const kUsage;
+
+}  // namespace kvb::sim

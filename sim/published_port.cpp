@@ -1,0 +1,93 @@
+#include "sim/published_port.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "serial/port_names.h"
+#include "serial/virtual_port_directory.h"
+
+namespace kvb::sim {
+namespace {
+
+std::runtime_error SystemFailure(const std::string& what, int error) {
+    return std::runtime_error(what + ": " + std::strerror(error));
+}
+
+// The directory must be a real directory of this user that nobody else may write into, since
+// the links in it decide which device the tool opens.
+void EnsurePrivateDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) throw SystemFailure("cannot create " + path, errno);
+    if (!IsTrustedPortDirectory(path)) throw std::runtime_error(path + " is not a private directory of this user");
+}
+
+// Names starting with '.' are kept for the lock files.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::optional<std::string> LinkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+// The lock file, locked; none when another simulator holds it.
+std::optional<int> LockName(const std::string& lockPath) {
+    while (true) {
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) throw SystemFailure("cannot create " + lockPath, errno);
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(fd);
+            if (error == EWOULDBLOCK) return std::nullopt;
+            throw SystemFailure("cannot lock " + lockPath, error);
+        }
+        // The previous owner removes the file as it ends: the lock counts only on the file that
+        // is still there.
+        struct stat locked {}, current {};
+        if (fstat(fd, &locked) == 0 && stat(lockPath.c_str(), &current) == 0 && locked.st_dev == current.st_dev &&
+            locked.st_ino == current.st_ino)
+            return fd;
+        close(fd);
+    }
+}
+
+}  // namespace
+
+PublishedPort::PublishedPort(const std::string& name, const std::string& devicePath) : devicePath_(devicePath) {
+    if (!IsPlainName(name)) throw std::runtime_error("'" + name + "' is not a valid port name");
+    const std::filesystem::path directory = VirtualPortDirectory();
+    EnsurePrivateDirectory(directory.parent_path().string());
+    EnsurePrivateDirectory(directory.string());
+    linkPath_ = (directory / name).string();
+    lockPath_ = (directory / ("." + name + ".lock")).string();
+
+    const std::optional<int> lock = LockName(lockPath_);
+    if (!lock) throw std::runtime_error("port '" + name + "' is already published by a running simulator");
+    lock_ = *lock;
+    // The name is ours: a link already there was left by a simulator that did not end cleanly.
+    if ((unlink(linkPath_.c_str()) != 0 && errno != ENOENT) || symlink(devicePath.c_str(), linkPath_.c_str()) != 0) {
+        const int error = errno;
+        unlink(lockPath_.c_str());
+        close(lock_);
+        throw SystemFailure("cannot publish " + linkPath_, error);
+    }
+}
+
+PublishedPort::~PublishedPort() {
+    if (LinkTarget(linkPath_) == devicePath_) unlink(linkPath_.c_str());
+    unlink(lockPath_.c_str());
+    close(lock_);
+}
+
+}  // namespace kvb::sim

@@ -1,0 +1,36 @@
+#include "sim/stop_signals.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace kvb::sim {
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+sigset_t waitMask;
+
+void OnStopSignal(int) { stopRequested = 1; }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+void InstallStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : kStopSignals) sigaddset(&stops, s);
+    if (sigprocmask(SIG_BLOCK, &stops, &waitMask) != 0) throw std::system_error(errno, std::generic_category(), "sigprocmask");
+    for (int s : kStopSignals) sigdelset(&waitMask, s);
+
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : kStopSignals) sigaction(s, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool StopRequested() { return stopRequested != 0; }
+
+const sigset_t& WaitMask() { return waitMask; }
+
+}  // namespace kvb::sim

@@ -1,0 +1,186 @@
+// Group reads against a scripted device: walks that complete, break off and resume.
+#include <gtest/gtest.h>
+
+#include "regmap/errors.h"
+#include "tests/modbus/exchange_fixture.h"
+
+namespace kvb::test {
+namespace {
+
+Bytes WordReply(std::uint8_t value) { return WithCrc({0x01, 0x03, 0x02, 0x00, value}); }
+
+// Group G with registers A, B, C at addresses 1, 2, 3; group H with X, Y at 11, 12.
+class GroupTest : public ExchangeTest {
+protected:
+    GroupTest() {
+        g = &AddGroup(map, u"G");
+        a = &Add(map, g, {u"A", u"1"});
+        b = &Add(map, g, {u"B", u"2"});
+        c = &Add(map, g, {u"C", u"3"});
+        h = &AddGroup(map, u"H");
+        x = &Add(map, h, {u"X", u"11"});
+        y = &Add(map, h, {u"Y", u"12"});
+    }
+
+    static std::uint8_t AddressIn(const Bytes& request) { return request.at(3); }
+
+    RegisterNode *g, *a, *b, *c, *h, *x, *y;
+};
+
+TEST_F(GroupTest, WalkReadsEveryRegisterThenFrames) {
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
+                                DeviceStep::Reply(WordReply(3))});
+    master.ReadNode(g);
+    const auto& requests = device.Requests();
+
+    ASSERT_EQ(requests.size(), 3U);
+    EXPECT_EQ(AddressIn(requests[0]), 1);
+    EXPECT_EQ(AddressIn(requests[2]), 3);
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2", u"C\t3", u""}));
+    EXPECT_EQ(a->descriptor.Value, u"1");
+    EXPECT_EQ(c->descriptor.Value, u"3");
+    EXPECT_FALSE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, nullptr);
+    EXPECT_EQ(State().CurDesc, &c->descriptor);
+}
+
+TEST_F(GroupTest, WithoutLogOnlyTheExchangeLines) {
+    host.log = false;
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
+                                DeviceStep::Reply(WordReply(3))});
+    master.ReadNode(g);
+    device.Requests();
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"A\t1", u"B\t2", u"C\t3"}));
+}
+
+TEST_F(GroupTest, GroupWithoutChildrenLogsItsNameOnly) {
+    RegisterNode& empty = AddGroup(map, u"E");
+    master.ReadNode(&empty);
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"E:"});
+    EXPECT_FALSE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, nullptr);
+    ExpectNothingSent();
+}
+
+// Children whose parent lacks the has-children flag are not reached, as in the tree control.
+TEST_F(GroupTest, ChildrenAreFoundThroughTheHasChildrenFlag) {
+    h->states &= static_cast<std::uint16_t>(~kStateHasChildren);
+    master.ReadNode(h);
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"H:"});
+    ExpectNothingSent();
+}
+
+TEST_F(GroupTest, BrokenWalkResumesWhenTheFailedRegisterReadsAgain) {
+    {
+        ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Silent()});
+        master.ReadNode(g);
+        device.Requests();
+    }
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1"}));
+    EXPECT_TRUE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, b);
+
+    // A double-click reads CurNode again.
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(2)), DeviceStep::Reply(WordReply(3))});
+    master.ReadNode(State().CurNode);
+    EXPECT_EQ(device.Requests().size(), 2U);
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2", u"C\t3", u""}));
+    EXPECT_FALSE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, nullptr);
+}
+
+struct BreakCase {
+    const char* label;
+    DeviceStep step;
+};
+
+// Names the case in test listings.
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.label; }
+
+class WalkBreaksOff : public GroupTest, public testing::WithParamInterface<BreakCase> {};
+
+TEST_P(WalkBreaksOff, AtTheFailingRegister) {
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), GetParam().step});
+    master.ReadNode(g);
+    EXPECT_EQ(device.Requests().size(), 2U);
+    EXPECT_TRUE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, b);
+    EXPECT_EQ(b->descriptor.Value, u"");
+    ExpectNothingSent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, WalkBreaksOff,
+                         testing::Values(BreakCase{"no_reply", DeviceStep::Silent()},
+                                         BreakCase{"crc_error", DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x02, 0x00, 0x00})},
+                                         BreakCase{"exception", DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})}),
+                         [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.label); });
+
+TEST_F(GroupTest, ClosedPortBreaksTheWalkOff) {
+    ComClose();
+    master.ReadNode(g);
+    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"G:"});
+    EXPECT_TRUE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, a);
+}
+
+// A recording tick while a broken walk is pending reads its register, then walks on among the
+// recorded register's siblings.
+TEST_F(GroupTest, RecordingTickResumesAPendingWalkFromItsRegister) {
+    {
+        ScriptedDevice device(pty, {DeviceStep::Silent()});
+        master.ReadNode(g);
+        device.Requests();
+    }
+    ASSERT_TRUE(State().GroupRead);
+    host.recordDown = true;
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(7)), DeviceStep::Reply(WordReply(8))});
+    master.ReadNode(x);
+    const auto& requests = device.Requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(AddressIn(requests[0]), 11);
+    EXPECT_EQ(AddressIn(requests[1]), 12);
+    ASSERT_EQ(host.lines.size(), 4U);
+    EXPECT_EQ(host.lines[1].substr(8), u"\t7");
+    EXPECT_EQ(host.lines[2].substr(8), u"\t8");
+    EXPECT_EQ(host.lines[3], u"");
+    EXPECT_FALSE(State().GroupRead);
+}
+
+// Every child is read as a register, whatever its own Access; the walk passes no group boundary.
+TEST_F(GroupTest, WalkReadsChildrenWhateverTheirAccess) {
+    RegisterNode& mixed = AddGroup(map, u"M");
+    Add(map, &mixed, {u"P", u"21", u"WORD", u"1", u"RW"});
+    Add(map, &mixed, {u"Q", u"22", u"WORD", u"1", u""});
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2))});
+    master.ReadNode(&mixed);
+    EXPECT_EQ(device.Requests().size(), 2U);
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"M:", u"P\t1", u"Q\t2", u""}));
+}
+
+// A long group walks as a loop: a thousand registers neither deepen the stack nor stop early.
+TEST_F(GroupTest, LongGroupWalksToTheEnd) {
+    constexpr int kRegisters = 1000;
+    RegisterNode& big = AddGroup(map, u"BIG");
+    for (int i = 0; i < kRegisters; ++i) Add(map, &big, {u"R", u"5"});
+    ScriptedDevice device(pty, std::vector<DeviceStep>(kRegisters, DeviceStep::Reply(WordReply(9))));
+    master.ReadNode(&big);
+    EXPECT_EQ(device.Requests().size(), static_cast<std::size_t>(kRegisters));
+    EXPECT_EQ(host.lines.size(), static_cast<std::size_t>(kRegisters + 2));
+    EXPECT_FALSE(State().GroupRead);
+}
+
+// A register further on whose address does not convert ends the walk with the error; the walk
+// can be taken up again once it is read.
+TEST_F(GroupTest, ConversionErrorInsideTheWalkPropagates) {
+    b->descriptor.Address = u"bad";
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1))});
+    EXPECT_THROW(master.ReadNode(g), ConversionError);
+    device.Requests();
+    EXPECT_TRUE(State().GroupRead);
+    EXPECT_EQ(State().CurNode, b);
+    ExpectNothingSent();
+}
+
+}  // namespace
+}  // namespace kvb::test

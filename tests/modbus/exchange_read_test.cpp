@@ -1,0 +1,261 @@
+// Reads against a scripted device: decoding by type, and every way a reply can fail.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "regmap/errors.h"
+#include "regmap/number_text.h"
+#include "tests/modbus/exchange_fixture.h"
+
+namespace kvb::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+Bytes ReadReply(const Bytes& data) {
+    Bytes reply = {0x01, 0x03, static_cast<std::uint8_t>(data.size())};
+    reply.insert(reply.end(), data.begin(), data.end());
+    return WithCrc(reply);
+}
+
+struct TypeCase {
+    const char* label;
+    const char16_t* dataType;
+    const char16_t* count;
+    Bytes data;
+    const char16_t* value;
+};
+
+// Names the case in test listings.
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadByType : public ExchangeTest, public testing::WithParamInterface<TypeCase> {};
+
+TEST_P(ReadByType, StoresTheDecodedValueAndLogsOneLine) {
+    const TypeCase& c = GetParam();
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", c.dataType, c.count, u"RO", u"old"});
+    ScriptedDevice device(pty, {DeviceStep::Reply(ReadReply(c.data))});
+
+    master.ReadNode(&reg);
+
+    EXPECT_EQ(device.Requests().front(), WithCrc({0x01, 0x03, 0x00, 0x04, 0x00, static_cast<std::uint8_t>(c.count[0] - u'0')}));
+    EXPECT_EQ(reg.descriptor.Value, c.value);
+    EXPECT_EQ(State().Rslt.Ok, 1);
+    EXPECT_EQ(State().Rslt.ResultText, c.value);
+    EXPECT_EQ(State().Log.RegValue, c.value);
+    EXPECT_EQ(State().CurNode, &reg);
+    EXPECT_EQ(State().CurDesc, &reg.descriptor);
+    EXPECT_EQ(host.highlightRestarts, 1);
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{std::u16string(u"SIG\t") + c.value});
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::Ok});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllTypes, ReadByType,
+    testing::Values(TypeCase{"word", u"WORD", u"1", {0x00, 0x2A}, u"42"},
+                    TypeCase{"word_lower_case", u"word", u"1", {0xFF, 0xFE}, u"65534"},
+                    TypeCase{"int", u"INT", u"1", {0xFF, 0xFE}, u"-2"},
+                    TypeCase{"real", u"REAL", u"2", {0x00, 0x00, 0x3F, 0xC0}, u"1,50"},
+                    TypeCase{"prec", u"PREC", u"2", {0x00, 0x00, 0x3F, 0xC0}, u"1,5000000000"},
+                    TypeCase{"text", u"TEXT", u"2", {0x41, 0x42, 0x00, 0x43}, u"AB"},
+                    TypeCase{"hex", u"HEX", u"1", {0xFF, 0xFE}, u"$FFFE"},
+                    TypeCase{"unknown", u"WORD2", u"1", {0x00, 0x2A}, u""}),
+    [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.label); });
+
+// The options of a "HEX" register follow the value read; "hex" in lower case decodes but does not.
+TEST_F(ExchangeTest, HexReadChecksTheMatchingOptionOnly) {
+    for (const char16_t* dataType : {u"HEX", u"hex"}) {
+        RegisterMap options;
+        ModbusMaster engine(options, host);
+        RegisterNode& reg = Add(options, nullptr, {u"MODE", u"8", dataType, u"1", u"RW"});
+        RegisterNode* bits[3];
+        for (int i = 0; i < 3; ++i) {
+            bits[i] = &Add(options, &reg, {u"opt", u"", u"BIT", u"", u"", DecimalText(i)});
+            bits[i]->checkType = kCheckRadio;
+            bits[i]->checkState = csCheckedNormal;
+        }
+        ScriptedDevice device(pty, {DeviceStep::Reply(ReadReply({0x00, 0x01}))});
+        engine.ReadNode(&reg);
+        device.Requests();
+
+        const bool synced = std::u16string(dataType) == u"HEX";
+        SCOPED_TRACE(synced ? "HEX" : "hex");
+        EXPECT_EQ(reg.descriptor.Value, u"$01");
+        EXPECT_EQ(bits[0]->checkState, synced ? csUncheckedNormal : csCheckedNormal);
+        EXPECT_EQ(bits[1]->checkState, csCheckedNormal);
+        EXPECT_EQ(bits[2]->checkState, synced ? csUncheckedNormal : csCheckedNormal);
+    }
+}
+
+TEST_F(ExchangeTest, ReplyFromAnotherSlaveIsAccepted) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
+    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x07, 0x03, 0x02, 0x00, 0x2A}))});
+    master.ReadNode(&reg);
+    device.Requests();
+    EXPECT_EQ(reg.descriptor.Value, u"42");
+}
+
+TEST_F(ExchangeTest, ExceptionReplyLeavesTheValueEmpty) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
+    State().Rslt.ResultText = u"earlier";
+    host.debug = true;
+    ScriptedDevice device(pty, {DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})});
+
+    master.ReadNode(&reg);
+    device.Requests();
+
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    EXPECT_EQ(State().Rslt.Ok, 0);
+    EXPECT_EQ(State().Rslt.ErrorText, u"błąd !");
+    EXPECT_EQ(State().Rslt.ResultText, u"earlier");
+    EXPECT_EQ(host.highlightRestarts, 0);
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG\t\t$010300040001C5CB\t$018302C0F1"});
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::ExceptionReply});
+}
+
+struct FailureCase {
+    const char* label;
+    DeviceStep step;
+};
+
+// Names the case in test listings.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
+// Replies that fail the check: a corrupted one, one cut by a pause, one longer than the buffer,
+// a lone byte, noise.
+class CrcFailure : public ExchangeTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CrcFailure, LogsCrcErrorAndLeavesTheValueEmpty) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
+    State().Rslt.Ok = 1;
+    {
+        ScriptedDevice device(pty, {GetParam().step});
+        master.ReadNode(&reg);
+    }
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    EXPECT_EQ(State().Rslt.Ok, 0);
+    EXPECT_EQ(State().Log.StatusText, u"crc_error");
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG\t"});
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::CrcError});
+
+    // Whatever came late is gone before the next request: that one reads cleanly.
+    host.debug = true;
+    ScriptedDevice device(pty, {DeviceStep::Reply(ReadReply({0x00, 0x07}))});
+    master.ReadNode(&reg);
+    device.Requests();
+    EXPECT_EQ(reg.descriptor.Value, u"7");
+    EXPECT_EQ(host.lines.back(), u"SIG\t7\t$010300040001C5CB\t$0103020007F986");
+}
+
+Bytes Overlong() {
+    Bytes reply = {0x01, 0x03, 0xFA};
+    reply.resize(3 + 0xFA, 0x55);
+    return WithCrc(reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CrcFailure,
+    testing::Values(FailureCase{"corrupted", DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x2A, 0x39, 0x9C})},
+                    FailureCase{"cut_by_a_pause",
+                                DeviceStep{{{0x01, 0x03, 0x02, 0x00}, {0x2A, 0x39, 0x9B}}, milliseconds(80)}},
+                    FailureCase{"longer_than_the_buffer", DeviceStep::Reply(Overlong())},
+                    FailureCase{"one_byte", DeviceStep::Reply({0x01})},
+                    FailureCase{"noise", DeviceStep::Reply({0x13, 0x37, 0xC0, 0xDE, 0x00, 0x99, 0x42, 0x42, 0x42})}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ExchangeTest, CrcErrorDebugLineShowsTheStatus) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
+    host.debug = true;
+    ScriptedDevice device(pty, {DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x2A, 0x39, 0x9C})});
+    master.ReadNode(&reg);
+    device.Requests();
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG\tcrc_error\t$010300040001C5CB\t$010302002A399C"});
+}
+
+TEST_F(ExchangeTest, NoReplyLeavesNoTraceButTheRequestText) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
+    State().Log.RxHex = u"$earlier";
+    State().Rslt.Ok = 1;
+    ScriptedDevice device(pty, {DeviceStep::Silent()});
+
+    const auto start = std::chrono::steady_clock::now();
+    master.ReadNode(&reg);
+    const auto took = std::chrono::steady_clock::now() - start;
+    device.Requests();
+
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_EQ(State().Log.TxHex, u"$010300040001C5CB");
+    EXPECT_EQ(State().Log.RxHex, u"$earlier");
+    EXPECT_EQ(State().Rslt.Ok, 1);
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NoReply});
+    // The read waits out its 40 ms total time-out, and not much longer.
+    EXPECT_GE(took, milliseconds(35));
+    EXPECT_LT(took, milliseconds(1000));
+}
+
+TEST_F(ExchangeTest, VanishedDeviceCountsAsNoReply) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
+    pty.CloseMaster();
+    master.ReadNode(&reg);
+    master.ReadNode(&reg);
+    EXPECT_TRUE(host.lines.empty());
+    ASSERT_EQ(outcomes.size(), 2U);
+    EXPECT_NE(outcomes[0], ExchangeOutcome::Ok);
+    EXPECT_NE(outcomes[1], ExchangeOutcome::Ok);
+}
+
+// A valid reply ends the read at once instead of after the 30 ms silence.
+TEST_F(ExchangeTest, WholeReplyEndsTheReadEarly) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
+    constexpr int kReads = 10;
+    ScriptedDevice device(pty, std::vector<DeviceStep>(kReads, DeviceStep::Reply(ReadReply({0x00, 0x2A}))));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReads; ++i) master.ReadNode(&reg);
+    const auto took = std::chrono::steady_clock::now() - start;
+    device.Requests();
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(kReads, ExchangeOutcome::Ok));
+    // Waiting for the silence would take at least kReads * 30 ms.
+    EXPECT_LT(took, milliseconds(kReads * 30 / 2));
+}
+
+TEST_F(ExchangeTest, ClosedPortShowsTheMessageAndSendsNothing) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
+    ComClose();
+    master.ReadNode(&reg);
+    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NotConnected});
+    ExpectNothingSent();
+}
+
+TEST_F(ExchangeTest, SlaveTextThatDoesNotConvertEndsTheReadBeforeAnything) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
+    host.slave = u"abc";
+    try {
+        master.ReadNode(&reg);
+        FAIL() << "no conversion error";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+    }
+    EXPECT_EQ(reg.descriptor.Value, u"old");
+    EXPECT_EQ(State().CurNode, nullptr);
+    ExpectNothingSent();
+}
+
+TEST_F(ExchangeTest, AddressThatDoesNotConvertLeavesTheValueEmpty) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4x", u"WORD", u"1", u"RO", u"old"});
+    EXPECT_THROW(master.ReadNode(&reg), ConversionError);
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    ExpectNothingSent();
+}
+
+TEST_F(ExchangeTest, ReadOfNoNodeDoesNothing) {
+    host.slave = u"abc";
+    EXPECT_NO_THROW(master.ReadNode(nullptr));
+    ExpectNothingSent();
+}
+
+}  // namespace
+}  // namespace kvb::test

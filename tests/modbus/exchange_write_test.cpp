@@ -1,0 +1,170 @@
+// Writes and the Reset request against a scripted device.
+#include <gtest/gtest.h>
+
+#include "regmap/errors.h"
+#include "tests/modbus/exchange_fixture.h"
+
+namespace kvb::test {
+namespace {
+
+// As "Zapisz" leaves it: the register is current, with the value to write.
+class WriteTest : public ExchangeTest {
+protected:
+    RegisterNode& Current(const RegisterFields& fields) {
+        RegisterNode& node = Add(map, nullptr, fields);
+        State().CurNode = &node;
+        State().CurDesc = &node.descriptor;
+        return node;
+    }
+};
+
+TEST_F(WriteTest, SingleRegisterWriteUsesFunction6) {
+    RegisterNode& reg = Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"1234"});
+    const Bytes request = {0x01, 0x06, 0x00, 0x0A, 0x04, 0xD2, 0x2B, 0x55};
+    ScriptedDevice device(pty, {DeviceStep::Reply(request)});
+
+    master.WriteCurrentNode();
+
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
+    EXPECT_EQ(State().Rslt.Ok, 1);
+    EXPECT_EQ(State().Rslt.ResultText, u"1234");
+    EXPECT_EQ(State().WrittenText, u"1234");
+    EXPECT_EQ(State().Log.Separator, u":");
+    EXPECT_EQ(State().Log.RegValue, u"1234");
+    EXPECT_EQ(reg.descriptor.Value, u"1234");
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"ADR:\t1234"});
+    EXPECT_EQ(host.highlightRestarts, 1);
+    EXPECT_EQ(host.updates, 0) << "a write stores nothing in the tree";
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::Ok});
+}
+
+TEST_F(WriteTest, TwoRegisterWriteUsesFunction16) {
+    Current({u"GAIN", u"16", u"REAL", u"2", u"RW", u"1,5"});
+    const Bytes request = {0x01, 0x10, 0x00, 0x10, 0x00, 0x02, 0x04, 0x00, 0x00, 0x3F, 0xC0, 0xE3, 0x03};
+    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x10, 0x00, 0x02}))});
+
+    master.WriteCurrentNode();
+
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
+    EXPECT_EQ(State().Rslt.ResultText, u"1,5");
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"GAIN:\t1,5"});
+}
+
+TEST_F(WriteTest, SingleRegisterWithoutTheSingleWriteOptionUsesFunction16) {
+    host.singleReg = false;
+    Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
+    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x0A, 0x00, 0x01}))});
+    master.WriteCurrentNode();
+    EXPECT_EQ(device.Requests().at(0).at(1), 16);
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"ADR:\t5"});
+}
+
+// The line of a write names CurDesc as the caller left it, not the register written.
+TEST_F(WriteTest, WriteNodeKeepsTheCurrentRegister) {
+    RegisterNode& shown = Current({u"SIG", u"4", u"WORD", u"1", u"RO", u"77"});
+    RegisterNode& other = Add(map, nullptr, {u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
+    ScriptedDevice device(pty, {DeviceStep::Reply({0x01, 0x06, 0x00, 0x0A, 0x00, 0x05, 0x69, 0xCB})});
+    master.WriteNode(other);
+    device.Requests();
+    EXPECT_EQ(State().CurNode, &shown);
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG:\t77"});
+}
+
+TEST_F(WriteTest, OnlyWritableRegistersAreWritten) {
+    Current({u"SIG", u"4", u"WORD", u"1", u"RO", u"5"});
+    master.WriteCurrentNode();
+    State().CurNode = nullptr;
+    master.WriteCurrentNode();
+    RegisterNode& lower = Add(map, nullptr, {u"LOW", u"4", u"WORD", u"1", u"ro", u"5"});
+    master.WriteNode(lower);
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_TRUE(outcomes.empty());
+    ExpectNothingSent();
+}
+
+TEST_F(WriteTest, ExceptionReplyToAWrite) {
+    Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
+    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x01, 0x86, 0x02}))});
+    master.WriteCurrentNode();
+    device.Requests();
+    EXPECT_EQ(State().Rslt.Ok, 0);
+    EXPECT_EQ(State().Rslt.ErrorText, u"błąd !");
+    EXPECT_EQ(host.highlightRestarts, 0);
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::ExceptionReply});
+}
+
+TEST_F(WriteTest, ValueThatDoesNotConvertSendsNothing) {
+    Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"12x"});
+    EXPECT_THROW(master.WriteCurrentNode(), ConversionError);
+    Current({u"GAIN", u"16", u"REAL", u"2", u"RW", u"1.5"});
+    EXPECT_THROW(master.WriteCurrentNode(), ConversionError);
+    Current({u"CNT", u"16", u"WORD", u"x", u"RW", u"1"});
+    EXPECT_THROW(master.WriteCurrentNode(), ConversionError);
+    ExpectNothingSent();
+}
+
+TEST_F(WriteTest, TooManyRegistersForTheFrameSendsNothing) {
+    Current({u"BLOCK", u"16", u"WORD", u"14", u"RW", u"1"});
+    EXPECT_THROW(master.WriteCurrentNode(), RequestError);
+    ExpectNothingSent();
+}
+
+TEST_F(ExchangeTest, ResetSendsRestartCommunications) {
+    const Bytes request = {0x01, 0x08, 0x00, 0x01, 0xFF, 0x00, 0xF0, 0x3B};
+    State().GroupRead = true;
+    State().Rslt.ResultText = u"earlier";
+    ScriptedDevice device(pty, {DeviceStep::Reply(request)});
+
+    master.btResetClick();
+
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
+    EXPECT_EQ(State().DiagSubFunction, u"$0001");
+    EXPECT_EQ(State().DiagData, u"$FF00");
+    EXPECT_EQ(State().Rslt.Ok, 1);
+    EXPECT_EQ(State().Rslt.ResultText, u"");
+    // No register current yet: empty name and value; and no group continuation.
+    EXPECT_EQ(host.lines, std::vector<std::u16string>{u"\t"});
+    EXPECT_TRUE(State().GroupRead);
+    EXPECT_EQ(host.recordingStops, 0);
+}
+
+TEST_F(ExchangeTest, ResetStopsARecordingFirst) {
+    State().Recording = true;
+    host.slave = u"0";
+    master.btResetClick();
+    EXPECT_EQ(host.recordingStops, 1);
+}
+
+TEST_F(ExchangeTest, ResetToBroadcastAddressSendsAndShowsNothing) {
+    host.slave = u"256";  // low 8 bits: 0
+    master.btResetClick();
+    ComClose();
+    master.btResetClick();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_TRUE(outcomes.empty());
+    ExpectNothingSent();
+}
+
+TEST_F(ExchangeTest, ResetWithThePortClosedShowsTheMessage) {
+    ComClose();
+    master.btResetClick();
+    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(ExchangeTest, ResetDuringCalibrationCountsTheCurrentValue) {
+    RegisterNode& reg = Add(map, nullptr, {u"R2", u"4", u"WORD", u"1", u"RO", u"100"});
+    State().CurDesc = &reg.descriptor;
+    host.calibration = true;
+    const Bytes request = {0x01, 0x08, 0x00, 0x01, 0xFF, 0x00, 0xF0, 0x3B};
+    ScriptedDevice device(pty, {DeviceStep::Reply(request)});
+    master.btResetClick();
+    device.Requests();
+    ASSERT_EQ(State().CalibrationCounts.size(), 1U);
+    EXPECT_EQ(State().CalibrationCounts[0].count, 1);
+    EXPECT_EQ(host.calibrationValues, std::vector<std::u16string>{u"100"});
+}
+
+}  // namespace
+}  // namespace kvb::test

@@ -1,0 +1,19 @@
+#pragma once
+// Byte frames for tests: a reply is written as its bytes and gets its CRC appended here.
+#include <cstdint>
+#include <vector>
+
+#include "modbus/frame.h"
+
+namespace kvb::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes WithCrc(Bytes bytes) {
+    const std::uint16_t crc = CrcModbus(bytes.data(), static_cast<std::uint16_t>(bytes.size()));
+    bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return bytes;
+}
+
+}  // namespace kvb::test

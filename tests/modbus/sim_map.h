@@ -1,0 +1,42 @@
+#pragma once
+// The map the exchange tests serve with the simulator: group POMIARY of 50 WORD registers
+// W0..W49 (addresses 100.., values 0, 10, 20, ...), and group INFO with one register of every
+// other type. Written as a map file into a directory of the test's own.
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "regmap/map_file.h"
+#include "regmap/number_text.h"
+#include "tests/modbus/test_map.h"
+
+namespace kvb::test {
+
+constexpr int kSimWords = 50;
+
+inline void BuildSimMap(RegisterMap& map) {
+    RegisterNode& words = AddGroup(map, u"POMIARY");
+    for (int i = 0; i < kSimWords; ++i)
+        Add(map, &words, {u"W" + DecimalText(i), DecimalText(100 + i), u"WORD", u"1", u"RO", DecimalText(10 * i)});
+    RegisterNode& info = AddGroup(map, u"INFO");
+    Add(map, &info, {u"NAZWA", u"200", u"TEXT", u"4", u"RO", u"\u017B\u00F3\u0142w"});  // Żółw
+    Add(map, &info, {u"GAIN", u"210", u"REAL", u"2", u"RW", u"1,5"});
+    Add(map, &info, {u"OFS", u"212", u"INT", u"1", u"RW", u"-2"});
+    RegisterNode& mode = Add(map, &info, {u"MODE", u"214", u"HEX", u"1", u"RW", u"$0002"});
+    for (int i = 0; i < 3; ++i) {
+        RegisterNode& option = Add(map, &mode, {u"tryb " + DecimalText(i), u"", u"BIT", u"", u"", DecimalText(i)});
+        option.checkType = kCheckRadio;
+    }
+    Add(map, &info, {u"PRC", u"216", u"PREC", u"2", u"RO", u"3,25"});
+}
+
+inline std::filesystem::path WriteSimMap(const std::filesystem::path& path) {
+    RegisterMap map;
+    BuildSimMap(map);
+    std::ofstream file(path, std::ios::binary);
+    SaveRegisterMap(file, map);
+    if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+}  // namespace kvb::test

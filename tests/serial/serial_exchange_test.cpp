@@ -1,0 +1,297 @@
+// One request and its reply over a real pseudo-terminal, the device played on the master side.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "serial/serial_link.h"
+#include "tests/support/pty_pair.h"
+
+namespace kvb {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Bytes;
+using Clock = std::chrono::steady_clock;
+
+const Bytes kRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+const Bytes kReply{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
+
+template <typename Step>
+std::chrono::milliseconds Timed(Step step) {
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+Bytes Pattern(std::size_t count, std::uint8_t first) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+class Exchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ComOpen(pair_.SlavePath(), "19200,n,8,1"));
+        ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    }
+    void TearDown() override {
+        if (peer_.joinable()) peer_.join();
+        ComClose();
+    }
+
+    // The device: takes the request, then answers with the pieces, `gap` apart.
+    void Answer(std::vector<Bytes> pieces, std::chrono::milliseconds gap = 0ms) {
+        peer_ = std::thread([this, pieces = std::move(pieces), gap] {
+            pair_.Read(kRequest.size(), 2s);
+            pair_.WritePieces(pieces, gap);
+        });
+    }
+
+    void Send(const Bytes& request = kRequest) {
+        ASSERT_EQ(ComWrite(request.data(), static_cast<std::uint16_t>(request.size())), request.size());
+    }
+
+    void FinishPeer() { peer_.join(); }
+
+    Bytes Received() const { return Bytes(link_.Reply, link_.Reply + link_.Com.BytesRead); }
+
+    bool ReplyIsZero() const {
+        return std::all_of(std::begin(link_.Reply), std::end(link_.Reply), [](std::uint8_t b) { return b == 0; });
+    }
+
+    SerialLink& link_ = TheSerialLink();
+    test::PtyPair pair_;
+    std::thread peer_;
+};
+
+TEST_F(Exchange, WriteSendsExactlyTheRequestAndClearsBothBuffers) {
+    const Bytes longer = Pattern(40, 0x80);
+    Send(longer);
+    EXPECT_EQ(pair_.Read(longer.size(), 1s), longer);
+
+    std::fill(std::begin(link_.Reply), std::end(link_.Reply), 0xEE);
+    Send();
+    EXPECT_EQ(link_.Com.BytesWritten, kRequest.size());
+    EXPECT_EQ(pair_.Read(kRequest.size() + 1, 200ms), kRequest);
+    EXPECT_TRUE(ReplyIsZero());
+    EXPECT_TRUE(std::equal(kRequest.begin(), kRequest.end(), link_.TxBuffer));
+    EXPECT_TRUE(std::all_of(link_.TxBuffer + kRequest.size(), std::end(link_.TxBuffer), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(Exchange, WriteAboveTheBufferSizeSendsNothing) {
+    const Bytes tooLong = Pattern(kSerialBufferSize + 1, 0);
+    EXPECT_EQ(ComWrite(tooLong.data(), static_cast<std::uint16_t>(tooLong.size())), 0);
+    EXPECT_TRUE(pair_.Read(1, 100ms).empty());
+
+    const Bytes full = Pattern(kSerialBufferSize, 0);
+    EXPECT_EQ(ComWrite(full.data(), static_cast<std::uint16_t>(full.size())), kSerialBufferSize);
+    EXPECT_EQ(pair_.Read(full.size(), 1s), full);
+}
+
+TEST_F(Exchange, ReplyInTwoPiecesIsOneRead) {
+    ASSERT_TRUE(ComSetTimeouts(100, 0, 1000, 0, 100));
+    Answer({Bytes(kReply.begin(), kReply.begin() + 3), Bytes(kReply.begin() + 3, kReply.end())}, 10ms);
+    Send();
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(Received(), kReply);
+}
+
+TEST_F(Exchange, PieceAfterAGapLongerThanTheIntervalIsLeftOutAndPurgedLater) {
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 2000, 0, 100));
+    Answer({Bytes{1, 2, 3}, Bytes{4, 5, 6}}, 300ms);
+    Send();
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(Received(), (Bytes{1, 2, 3}));
+    FinishPeer();  // the late piece is in by now, unread
+
+    Answer({kReply});
+    Send();
+    ComRead();
+    EXPECT_EQ(Received(), kReply);
+}
+
+TEST_F(Exchange, ReplyUnderTheToolsTimeoutsIsReadWhole) {
+    Answer({kReply});
+    Send();
+    const auto took = Timed([] { EXPECT_TRUE(ComRead()); });
+    EXPECT_EQ(Received(), kReply);
+    EXPECT_GE(took, 25ms);
+    EXPECT_LT(took, 500ms);
+}
+
+TEST_F(Exchange, StreamLongerThanTheTotalIsCut) {
+    ASSERT_TRUE(ComSetTimeouts(100, 0, 150, 0, 100));
+    Answer(std::vector<Bytes>(30, Bytes{0x55}), 20ms);  // 0.6 s of bytes
+    Send();
+    const auto took = Timed([] { EXPECT_TRUE(ComRead()); });
+    EXPECT_GE(took, 140ms);
+    EXPECT_LT(took, 700ms);
+    EXPECT_GE(link_.Com.BytesRead, 2u);
+    EXPECT_LT(link_.Com.BytesRead, 30u);
+}
+
+TEST_F(Exchange, LongReplyGivesItsFirst128BytesAndTheNextWriteDropsTheRest) {
+    const Bytes longReply = Pattern(200, 0);
+    Answer({longReply});
+    Send();
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(Received(), Bytes(longReply.begin(), longReply.begin() + kSerialBufferSize));
+    FinishPeer();
+
+    Answer({kReply});
+    Send();
+    ComRead();
+    EXPECT_EQ(Received(), kReply);
+}
+
+TEST_F(Exchange, NoReplyGivesNothingAfterTheTotalTimeout) {
+    std::fill(std::begin(link_.Reply), std::end(link_.Reply), 0xEE);
+    Send();
+    const auto took = Timed([] { EXPECT_TRUE(ComRead()); });
+    EXPECT_EQ(link_.Com.BytesRead, 0u);
+    EXPECT_TRUE(ReplyIsZero());
+    EXPECT_GE(took, 35ms);
+    EXPECT_LT(took, 500ms);
+}
+
+TEST_F(Exchange, TotalTimeoutCountsTheMultiplierPerBufferByte) {
+    ASSERT_TRUE(ComSetTimeouts(0, 1, 10, 0, 30));  // 1 ms x 128 + 10 ms
+    Send();
+    const auto took = Timed([] { ComRead(); });
+    EXPECT_EQ(link_.Com.BytesRead, 0u);
+    EXPECT_GE(took, 130ms);
+    EXPECT_LT(took, 800ms);
+}
+
+TEST_F(Exchange, IntervalAloneWaitsForTheFirstByte) {
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 0, 0, 30));
+    peer_ = std::thread([this] {
+        pair_.Read(kRequest.size(), 2s);
+        std::this_thread::sleep_for(200ms);
+        pair_.Write(kReply);
+    });
+    Send();
+    const auto took = Timed([] { ComRead(); });
+    EXPECT_EQ(Received(), kReply);
+    EXPECT_GE(took, 150ms);
+}
+
+TEST_F(Exchange, AllZeroTimeoutsWaitForAFullBuffer) {
+    ASSERT_TRUE(ComSetTimeouts(0, 0, 0, 0, 0));
+    const Bytes full = Pattern(kSerialBufferSize, 7);
+    Answer({Bytes(full.begin(), full.begin() + 100), Bytes(full.begin() + 100, full.end())}, 150ms);
+    Send();
+    const auto took = Timed([] { ComRead(); });
+    EXPECT_EQ(Received(), full);
+    EXPECT_GE(took, 100ms);
+}
+
+// Records what the read offered it; complete once 7 bytes are in.
+std::vector<std::size_t> offeredCounts;
+bool SevenBytesComplete(const std::uint8_t*, std::size_t count) {
+    offeredCounts.push_back(count);
+    return count >= 7;
+}
+
+TEST_F(Exchange, CompleteReplyEndsTheReadAtOnce) {
+    offeredCounts.clear();
+    ASSERT_TRUE(ComSetTimeouts(500, 0, 3000, 0, 100));
+    Answer({Bytes(kReply.begin(), kReply.begin() + 2), Bytes(kReply.begin() + 2, kReply.end())}, 10ms);
+    Send();
+    const auto took = Timed([] { EXPECT_TRUE(ComRead(SevenBytesComplete)); });
+    EXPECT_EQ(Received(), kReply);
+    EXPECT_LT(took, 400ms);
+    ASSERT_FALSE(offeredCounts.empty());
+    EXPECT_TRUE(std::is_sorted(offeredCounts.begin(), offeredCounts.end()));
+    EXPECT_EQ(offeredCounts.back(), kReply.size());
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(Exchange, SignalsDoNotCutAReadShort) {
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;  // no SA_RESTART: every signal interrupts the wait
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    std::atomic<bool> reading{true};
+    const pthread_t reader = pthread_self();
+    std::thread signaller([&] {
+        while (reading) {
+            pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+
+    ASSERT_TRUE(ComSetTimeouts(60, 0, 200, 0, 30));
+    Send();
+    const auto silent = Timed([] { EXPECT_TRUE(ComRead()); });
+    EXPECT_GE(silent, 190ms);
+    EXPECT_EQ(link_.Com.BytesRead, 0u);
+    pair_.Read(kRequest.size(), 1s);  // so the device below answers the next request, not this one
+
+    Answer({Bytes(kReply.begin(), kReply.begin() + 3), Bytes(kReply.begin() + 3, kReply.end())}, 20ms);
+    Send();
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(Received(), kReply);
+
+    reading = false;
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+}
+
+std::chrono::milliseconds ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(now.tv_sec) +
+                                                                 std::chrono::nanoseconds(now.tv_nsec));
+}
+
+TEST_F(Exchange, PeerHangingUpMidReadLosesTheReplyAtOnce) {
+    ASSERT_TRUE(ComSetTimeouts(0, 0, 5000, 0, 30));  // only the total, and a long one
+    peer_ = std::thread([this] {
+        pair_.Read(kRequest.size(), 2s);
+        pair_.Write(Bytes{1, 3});
+        std::this_thread::sleep_for(30ms);
+        pair_.CloseMaster();
+    });
+    Send();
+    const auto cpuBefore = ThreadCpuTime();
+    const auto took = Timed([] { EXPECT_FALSE(ComRead()); });
+    EXPECT_LT(took, 1000ms);
+    EXPECT_TRUE(link_.Com.Lost);
+    EXPECT_EQ(link_.Com.BytesRead, 0u);
+    EXPECT_TRUE(ReplyIsZero());
+
+    // Later exchanges on the lost port end at once too, without spinning.
+    const auto again = Timed([] {
+        EXPECT_EQ(ComWrite(kRequest.data(), static_cast<std::uint16_t>(kRequest.size())), 0);
+        EXPECT_FALSE(ComRead());
+    });
+    EXPECT_LT(again, 500ms);
+    EXPECT_LT(ThreadCpuTime() - cpuBefore, 300ms);
+    EXPECT_TRUE(link_.Com.Lost);
+    EXPECT_TRUE(link_.Com.Opened);  // the caller decides; closing clears the mark
+
+    ComClose();
+    EXPECT_FALSE(link_.Com.Lost);
+}
+
+TEST_F(Exchange, ReopenClearsTheLostMark) {
+    pair_.CloseMaster();
+    ComWrite(kRequest.data(), static_cast<std::uint16_t>(kRequest.size()));
+    ComRead();
+    EXPECT_TRUE(link_.Com.Lost);
+
+    test::PtyPair fresh;
+    ASSERT_TRUE(ComOpen(fresh.SlavePath(), "19200,n,8,1"));
+    EXPECT_FALSE(link_.Com.Lost);
+}
+
+}  // namespace
+}  // namespace kvb

@@ -1,0 +1,91 @@
+#include "tools/kvb10cli/cli_options.h"
+
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "serial/line_settings.h"
+
+namespace kvb::cli {
+
+const char* const kUsage =
+    "usage: kvb10cli ports\n"
+    "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] --map MAP.dat [--debug]\n"
+    "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n";
+
+namespace {
+
+int NonNegativeNumber(const std::string& option, const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        throw UsageError(option + " wants a whole number of at least 0, not \"" + text + "\"");
+    return value;
+}
+
+void CheckArguments(const CliOptions& options) {
+    const std::string& command = options.command;
+    const std::size_t n = options.arguments.size();
+    if (command == "ports") {
+        if (n != 0) throw UsageError("ports takes no arguments");
+        return;
+    }
+    if (command == "read" && n == 0) throw UsageError("read wants at least one name");
+    if (command == "write" && n != 2) throw UsageError("write wants a name and a value");
+    if (command == "reset" && n != 0) throw UsageError("reset takes no arguments");
+    if (command == "record" && n != 1) throw UsageError("record wants one name");
+    if (command != "read" && command != "write" && command != "reset" && command != "record")
+        throw UsageError("unknown command \"" + command + "\"");
+    if (options.port.empty()) throw UsageError("--port is missing");
+    // Reset needs no register, so no map.
+    if (options.map.empty() && command != "reset") throw UsageError("--map is missing");
+}
+
+}  // namespace
+
+CliOptions ParseCommandLine(const std::vector<std::string>& args) {
+    CliOptions options;
+    const std::map<std::string, std::string*> texts = {
+        {"--port", &options.port}, {"--baud", &options.baud}, {"--slave", &options.slave}, {"--map", &options.map}};
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--debug") {
+            options.debug = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size()) throw UsageError(arg + " wants a value");
+        const std::string& value = args[++i];
+        if (const auto found = texts.find(arg); found != texts.end()) {
+            *found->second = value;
+        } else if (arg == "--parity") {
+            static const std::set<std::string> kParities = {"even", "odd", "none"};
+            if (!kParities.contains(value)) throw UsageError("--parity is even, odd or none, not \"" + value + "\"");
+            options.parity = value;
+        } else if (arg == "--period") {
+            options.periodMs = NonNegativeNumber(arg, value);
+        } else if (arg == "--count") {
+            options.count = NonNegativeNumber(arg, value);
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    if (positional.empty()) throw UsageError("no command given");
+    options.command = positional.front();
+    options.arguments.assign(positional.begin() + 1, positional.end());
+    CheckArguments(options);
+    return options;
+}
+
+std::string ModeText(const std::string& baud, const std::string& parity) {
+    const ParityEntry entry = parity == "even"  ? ParityEntry::Even
+                              : parity == "odd" ? ParityEntry::Odd
+                                                : ParityEntry::None;
+    return ComposeModeText(baud, static_cast<int>(entry));
+}
+
+}  // namespace kvb::cli

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of kvb10cli, and the line settings it composes as the connection panel does.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kvb::cli {
+
+// A command line that does not say what to do; exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CliOptions {
+    std::string port;
+    std::string baud = "19200";
+    std::string parity = "even";
+    std::string slave = "1";
+    std::string map;
+    bool debug = false;
+    int periodMs = 1000;
+    int count = 1;
+    std::string command;                 // ports, read, write, reset, record
+    std::vector<std::string> arguments;  // what follows the command
+};
+
+// Throws UsageError.
+CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// The baud text followed by ",e,8,1", ",o,8,1" or ",n,8,2".
+std::string ModeText(const std::string& baud, const std::string& parity);
+
+extern const char* const kUsage;
+
+}  // namespace kvb::cli

@@ -1,0 +1,173 @@
+#include "tools/kvb10cli/cli_session.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "modbus/exchange.h"
+#include "modbus/function_codes.h"
+#include "modbus/log_format.h"
+#include "regmap/errors.h"
+#include "regmap/map_file.h"
+#include "regmap/text_codec.h"
+#include "serial/port_names.h"
+#include "serial/serial_link.h"
+#include "tools/kvb10cli/cli_options.h"
+#include "tools/kvb10cli/console_host.h"
+
+namespace kvb::cli {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitExchangeFailed = 1;
+constexpr int kExitError = 2;
+
+// Ends the action with exit status 2 and its message.
+class CliError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The port stays open for the command and is closed however it ends.
+class OpenedPort {
+public:
+    OpenedPort(const std::string& port, const CliOptions& options) {
+        TCOM& com = TheSerialLink().Com;
+        com.PortPath = PortPathForName(port);
+        com.Mode = ModeText(options.baud, options.parity);
+        if (!ComOpen(com.PortPath, com.Mode))
+            throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + ")");
+        if (!ComSetTimeouts(30, 0, 40, 0, 30)) throw CliError("cannot set the time-outs of port " + port);
+    }
+    ~OpenedPort() { ComClose(); }
+    OpenedPort(const OpenedPort&) = delete;
+    OpenedPort& operator=(const OpenedPort&) = delete;
+};
+
+const char* OutcomeText(ExchangeOutcome outcome) {
+    switch (outcome) {
+        case ExchangeOutcome::NotConnected:
+            return "no connection";
+        case ExchangeOutcome::NoReply:
+            return "no reply";
+        case ExchangeOutcome::CrcError:
+            return "CRC error";
+        case ExchangeOutcome::ExceptionReply:
+            return "exception reply";
+        case ExchangeOutcome::Ok:
+            break;
+    }
+    return "ok";
+}
+
+class Session {
+public:
+    Session(const CliOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options),
+          err_(err),
+          host_(out, err, master_.State(), Utf8ToUtf16Lenient(options.slave), options.debug) {
+        master_.SetOutcomeObserver([this](ExchangeOutcome outcome) { Note(outcome); });
+    }
+
+    int Run() {
+        if (!options_.map.empty()) LoadRegisterMap(map_, options_.map);
+        // Every name is checked before the first request goes out.
+        std::vector<RegisterNode*> nodes;
+        const std::size_t names = options_.command == "write" ? 1 : options_.arguments.size();
+        for (std::size_t i = 0; i < names; ++i) nodes.push_back(Find(options_.arguments[i]));
+
+        OpenedPort port(options_.port, options_);
+        if (options_.command == "read") {
+            for (RegisterNode* node : nodes) master_.ReadNode(node);
+        } else if (options_.command == "write") {
+            Write(*nodes.front(), Utf8ToUtf16Lenient(options_.arguments[1]));
+        } else if (options_.command == "reset") {
+            master_.btResetClick();
+        } else {
+            Record(*nodes.front());
+        }
+        return failed_ ? kExitExchangeFailed : kExitOk;
+    }
+
+private:
+    RegisterNode* Find(const std::string& name) {
+        RegisterNode* node = FindNodeByName(map_, Utf8ToUtf16Lenient(name));
+        if (node == nullptr) throw CliError("no register named \"" + name + "\" in " + options_.map);
+        return node;
+    }
+
+    // As "Zapisz" does: the register becomes current, takes the value, and is written.
+    void Write(RegisterNode& node, const std::u16string& value) {
+        if (!NodeHasAccess(&node, kAccessRW)) throw CliError("rejestr tylko do odczytu");
+        WorkState& state = master_.State();
+        state.CurNode = &node;
+        state.CurDesc = &node.descriptor;
+        node.descriptor.Value = value;
+        state.WrittenNode = &node;
+        master_.WriteCurrentNode();
+    }
+
+    // As the record button does: header lines, a read at once, then one per period.
+    void Record(RegisterNode& node) {
+        WorkState& state = master_.State();
+        host_.SetRecordButtonDown(true);
+        state.RecNode = &node;
+        state.Recording = true;
+        const RegisterDescriptor& desc = node.descriptor;
+        const std::string mapName = std::filesystem::path(options_.map).filename().string();
+        host_.AppendLogLine(LogFormatSettings{}.DateText(LocalTimeNow()) + u'\t' + Utf8ToUtf16Lenient(mapName) +
+                            u"\tSLV" + host_.SlaveText());
+        host_.AppendLogLine(u"Czas\t" + desc.Name + u"(" + desc.Address + u")");
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::milliseconds(options_.periodMs);
+        auto nextTick = Clock::now();
+        for (int i = 0; i < options_.count; ++i) {
+            if (i > 0) {
+                // Ticks missed during a slow read are not made up, as with the window's timer.
+                nextTick = std::max(nextTick + period, Clock::now());
+                std::this_thread::sleep_until(nextTick);
+            }
+            master_.ReadNode(state.RecNode);
+        }
+        host_.StopRecording();
+    }
+
+    void Note(ExchangeOutcome outcome) {
+        if (outcome == ExchangeOutcome::Ok) return;
+        failed_ = true;
+        const WorkState& state = master_.State();
+        const bool reset = master_.Frame().Bytes[1] == kFunctionDiagnostics;
+        err_ << (reset ? std::string("Reset") : Utf16ToUtf8(state.Log.RegName)) << ": " << OutcomeText(outcome)
+             << '\n';
+    }
+
+    const CliOptions& options_;
+    std::ostream& err_;
+    RegisterMap map_;
+    ModbusMaster master_{map_, host_};
+    ConsoleHost host_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        const CliOptions options = ParseCommandLine(args);
+        if (options.command == "ports") {
+            for (const std::string& name : ListPortNames()) out << name << '\n';
+            return kExitOk;
+        }
+        Session session(options, out, err);
+        return session.Run();
+    } catch (const UsageError& error) {
+        err << "kvb10cli: " << error.what() << '\n' << kUsage;
+    } catch (const std::exception& error) {
+        // A map that does not load, an unknown name, a port that does not open, a conversion error.
+        err << "kvb10cli: " << error.what() << '\n';
+    }
+    return kExitError;
+}
+
+}  // namespace kvb::cli
