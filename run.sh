@@ -6,4 +6,18 @@ bash scripts/deps.sh
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-exec build/release/bin/kvb10cli ports
+
+# The tool needs a display; the simulator stands in for a transducer on the virtual port "sim0".
+bin=build/release/bin
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty)." >&2
+  echo "Run the tool on a virtual display instead:  xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
+
+"$bin/kvb10sim" --name sim0 "$bin/demo.dat" >/dev/null &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+
+echo 'Simulator ready on "sim0". In the window: "Port szer:" sim0, "Typ:" demo.dat, then double-click a register.'
+"$bin/kvb10cfg"

@@ -1,0 +1,123 @@
+// The connection panel against the simulator and a pseudo-terminal pair.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "serial/port_names.h"
+#include "serial/serial_link.h"
+#include "tests/support/pty_pair.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace kvb::test {
+namespace {
+
+const QColor kGreen(0, 255, 0), kRed(255, 0, 0), kGrey(128, 128, 128);
+
+class ConnectionPanelTest : public WindowTest {
+protected:
+    ConnectionPanelTest() {
+        SaveTestMap();
+        OpenWindow();
+    }
+};
+
+TEST_F(ConnectionPanelTest, ThePortListStartsWithOdlaczonyAndKeepsTheTextShown) {
+    form->ComCBox->setEditText("typed");
+    form->ComCBox->setFocus();
+    QApplication::processEvents();
+    ASSERT_GE(form->ComCBox->count(), 1);
+    EXPECT_EQ(form->ComCBox->itemText(0), "odłączony");
+    EXPECT_EQ(form->ComCBox->currentText(), "typed");
+}
+
+TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsShown) {
+    auto sim = StartSimulator();
+    form->ComCBox->setFocus();
+    QApplication::processEvents();
+    EXPECT_GE(form->ComCBox->findText(QString::fromStdString(sim->PortName())), 1) << "the published port is listed";
+
+    PickPort(QString::fromStdString(sim->PortName()));
+    EXPECT_EQ(Indicator(), kGreen);
+    const TCOM& com = TheSerialLink().Com;
+    EXPECT_TRUE(com.Opened);
+    EXPECT_EQ(com.PortPath, PortPathForName(sim->PortName()));
+    EXPECT_EQ(com.Mode, "19200,e,8,1");
+
+    // Every pick in the baud or parity list reconnects with what is shown.
+    struct Case {
+        int parityEntry;
+        const char* baud;
+        const char* mode;
+    };
+    for (const Case& c : {Case{2, "9600", "9600,o,8,1"}, Case{0, "115200", "115200,n,8,2"},
+                          Case{1, "38400", "38400,e,8,1"}}) {
+        form->cbxParity->setCurrentIndex(c.parityEntry);
+        form->cbxBaud->setEditText(c.baud);
+        emit form->cbxParity->activated(c.parityEntry);
+        EXPECT_EQ(com.Mode, c.mode);
+        EXPECT_EQ(Indicator(), kGreen) << c.mode;
+    }
+}
+
+TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
+    // No port chosen yet: the bare device prefix cannot be opened.
+    emit form->cbxBaud->activated(2);
+    EXPECT_EQ(Indicator(), kRed);
+    form->ComCBox->setEditText("odłączony");
+    emit form->cbxParity->activated(1);
+    EXPECT_EQ(Indicator(), kGrey) << "only disconnects, even with nothing open";
+
+    auto sim = StartSimulator();
+    PickPort(QString::fromStdString(sim->PortName()));
+    PickPort(QString::fromStdString(sim->PortName()));
+    EXPECT_EQ(Indicator(), kGreen) << "the same port again reopens it";
+    EXPECT_TRUE(TheSerialLink().Com.Opened);
+}
+
+TEST_F(ConnectionPanelTest, APortThatCannotBeOpenedShowsRed) {
+    for (const char* name : {"kvb-no-such-port", ""}) {
+        PickPort(QString::fromLatin1(name));
+        EXPECT_EQ(Indicator(), kRed) << name;
+        EXPECT_FALSE(TheSerialLink().Com.Opened);
+    }
+}
+
+TEST_F(ConnectionPanelTest, OdlaczonyClosesThePortAndShowsGrey) {
+    auto sim = StartSimulator();
+    PickPort(QString::fromStdString(sim->PortName()));
+    ASSERT_EQ(Indicator(), kGreen);
+    PickPort("odłączony");
+    EXPECT_EQ(Indicator(), kGrey);
+    EXPECT_FALSE(TheSerialLink().Com.Opened);
+}
+
+TEST_F(ConnectionPanelTest, APulledAdapterClosesThePortAndShowsRed) {
+    PtyPair line;
+    ChooseDevice("test.dat");
+    PickPort(QString::fromStdString(line.SlavePath()));
+    ASSERT_EQ(Indicator(), kGreen);
+    line.CloseMaster();
+    DoubleClick(IndexOf(u"Odczyty"));
+    EXPECT_EQ(Indicator(), kRed);
+    EXPECT_FALSE(TheSerialLink().Com.Opened);
+}
+
+TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainReconnects) {
+    auto sim = ConnectToSimulator();
+    ASSERT_EQ(Indicator(), kGreen);
+    const std::string name = sim->PortName();
+    sim->Stop();
+    DoubleClick(IndexOf(u"Odczyty"));
+    DoubleClick(IndexOf(u"W1"));
+    EXPECT_EQ(Indicator(), kRed);
+    EXPECT_FALSE(TheSerialLink().Com.Opened);
+
+    auto again = StartSimulator("test.dat", {"--name", name});
+    PickPort(QString::fromStdString(name));
+    EXPECT_EQ(Indicator(), kGreen);
+    DoubleClick(IndexOf(u"W1"));
+    EXPECT_EQ(Value(u"W1"), "42");
+}
+
+}  // namespace
+}  // namespace kvb::test

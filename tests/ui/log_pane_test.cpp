@@ -1,0 +1,92 @@
+// The log pane's commands and options.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontMetricsF>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace kvb::test {
+namespace {
+
+class LogPaneTest : public WindowTest {
+protected:
+    LogPaneTest() {
+        OpenWindow();
+        form->AppendLogLine(u"W1\t42");
+        form->AppendLogLine(u"ADR:\t5");
+        form->AppendLogLine(u"");
+        form->AppendLogLine(u"Temperatura [0,1 °C]\t231");
+    }
+};
+
+TEST_F(LogPaneTest, ThePaneIsInsetWithTabStopsEvery45DialogUnits) {
+    EXPECT_EQ(form->Memo1->document()->documentMargin(), 10);
+    const QFontMetricsF metrics(form->Memo1->font());
+    EXPECT_DOUBLE_EQ(form->Memo1->tabStopDistance(), 45 * metrics.averageCharWidth() / 4);
+    EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(form->Memo1->tabChangesFocus());
+}
+
+TEST_F(LogPaneTest, WyczyscEmptiesThePaneAndHidesTheChart) {
+    form->SetCalibrationView(true);
+    form->Wyczy1->trigger();
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_FALSE(form->Chart1->isVisible());
+    EXPECT_EQ(form->GroupBox1->title(), " Kalibracja ") << "the caption is left alone";
+    EXPECT_EQ(form->Memo1->document()->documentMargin(), 10);
+}
+
+TEST_F(LogPaneTest, KopiujSelectsAllAndLeavesTheClipboard) {
+    QApplication::clipboard()->setText("before");
+    form->Kopiuj1->trigger();
+    EXPECT_EQ(form->Memo1->textCursor().selectedText().size(), form->Memo1->toPlainText().size());
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
+    QString startedIn;
+    const std::filesystem::path target = dir / "zapis.txt";
+    dir.WriteFile("zapis.txt", "old content that is longer than the new one ...........................");
+    form->SetSaveFileChooser([&](QWidget*, const QString& start) {
+        startedIn = start;
+        return QString::fromStdString(target.string());
+    });
+    form->Zapiszdopliku1->trigger();
+    EXPECT_EQ(startedIn, QString::fromStdString(dir.Path().string()));
+    QFile file(QString::fromStdString(target.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QString("W1\t42\r\nADR:\t5\r\n\r\nTemperatura [0,1 °C]\t231\r\n").toUtf8());
+    EXPECT_TRUE(presenter.errors.isEmpty());
+}
+
+TEST_F(LogPaneTest, CancellingTheDialogWritesNothing) {
+    form->SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
+    form->Zapiszdopliku1->trigger();
+    EXPECT_TRUE(presenter.errors.isEmpty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
+}
+
+TEST_F(LogPaneTest, AFailedWriteReportsTheSystemsErrorAndKeepsThePane) {
+    const QString before = form->Memo1->toPlainText();
+    const QString target = QString::fromStdString((dir / "missing" / "log.txt").string());
+    form->SetSaveFileChooser([&](QWidget*, const QString&) { return target; });
+    form->Zapiszdopliku1->trigger();
+    ASSERT_EQ(presenter.errors.size(), 1);
+    EXPECT_EQ(presenter.errors[0], QString("Cannot create file \"%1\". No such file or directory").arg(target));
+    EXPECT_EQ(form->Memo1->toPlainText(), before);
+}
+
+TEST_F(LogPaneTest, OptionsToggleTheirOwnMarks) {
+    form->logDebug->trigger();
+    form->logMemo->trigger();
+    EXPECT_TRUE(form->DebugChecked());
+    EXPECT_FALSE(form->LogChecked());
+    form->logClearOnStart->trigger();
+    EXPECT_FALSE(form->logClearOnStart->isChecked());
+}
+
+}  // namespace
+}  // namespace kvb::test

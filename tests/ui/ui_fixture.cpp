@@ -1,0 +1,173 @@
+#include "tests/ui/ui_fixture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <fstream>
+
+#include "regmap/map_file.h"
+#include "serial/serial_link.h"
+
+namespace kvb::test {
+
+RegisterNode& AddNode(RegisterMap& map, RegisterNode* parent, const NodeFields& fields) {
+    RegisterNode& node = parent == nullptr ? map.AppendTopLevel() : RegisterMap::AppendChild(*parent);
+    if (parent != nullptr) parent->states |= kStateHasChildren;
+    node.states |= kStateInitialized | kStateVisible;
+    node.checkType = fields.checkType;
+    node.descriptor = RegisterDescriptor{fields.name,  u"",           fields.address, fields.dataType,
+                                         fields.count, fields.access, fields.value,   fields.tag};
+    return node;
+}
+
+void BuildTestMap(RegisterMap& map) {
+    RegisterNode& reads = AddNode(map, nullptr, {.name = u"Odczyty"});
+    AddNode(map, &reads, {u"W1", u"0", u"WORD", u"1", u"RO", u"42"});
+    AddNode(map, &reads, {u"I1", u"1", u"INT", u"1", u"RO", u"-2"});
+    AddNode(map, &reads, {u"R1", u"2", u"REAL", u"2", u"RO", u"1,5"});
+    AddNode(map, &reads, {u"P1", u"4", u"PREC", u"2", u"RO", u"1,5"});
+    AddNode(map, &reads, {u"T1", u"6", u"TEXT", u"2", u"RO", u"AB"});
+    AddNode(map, &reads, {u"H1", u"8", u"HEX", u"1", u"RO", u"$2A"});
+
+    RegisterNode& settings = AddNode(map, nullptr, {.name = u"Nastawy"});
+    AddNode(map, &settings, {u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
+    RegisterNode& mode = AddNode(map, &settings, {u"TRYB", u"11", u"HEX", u"1", u"RW", u"$1"});
+    AddNode(map, &mode, {.name = u"Wyłączony", .dataType = u"BIT", .value = u"0", .checkType = kCheckRadio});
+    AddNode(map, &mode, {.name = u"Ciągły", .dataType = u"BIT", .value = u"1", .checkType = kCheckRadio});
+    AddNode(map, &mode, {.name = u"Impulsowy", .dataType = u"BIT", .value = u"2", .checkType = kCheckRadio});
+    RegisterNode& config = AddNode(map, &settings, {u"CFG", u"12", u"WORD", u"1", u"RW", u"$1234"});
+    RegisterNode& lowByte = AddNode(map, &config, {.name = u"Bajt niski"});
+    AddNode(map, &lowByte, {.name = u"L5", .value = u"5", .checkType = kCheckRadio});
+    AddNode(map, &lowByte, {.name = u"L7", .value = u"7", .checkType = kCheckRadio});
+    AddNode(map, &settings, {u"RO1", u"13", u"WORD", u"1", u"RO", u"7"});
+
+    RegisterNode& hidden = AddNode(map, nullptr, {u"UKRYTY", u"14", u"WORD", u"1", u"RO", u"1"});
+    hidden.states &= ~kStateVisible;
+}
+
+WindowTest::WindowTest() { EnsurePrivateRuntimeDir(); }
+
+WindowTest::~WindowTest() {
+    modelTester.reset();
+    form.reset();
+    if (TheSerialLink().Com.Opened) ComClose();
+}
+
+ProgramFiles WindowTest::Files() const { return {dir.Path(), dir / "kvb10cfg.INI", dir / "kvb10cfg.log"}; }
+
+TForm1& WindowTest::OpenWindow() {
+    form = std::make_unique<TForm1>(Files());
+    form->SetMessagePresenter(&presenter);
+    modelTester = std::make_unique<QAbstractItemModelTester>(form->TreeModel(),
+                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
+    form->show();
+    QApplication::processEvents();
+    return *form;
+}
+
+void WindowTest::CloseWindow() {
+    modelTester.reset();
+    form->close();
+    form.reset();
+}
+
+void WindowTest::SaveMap(const std::string& fileName, RegisterMap& map) const {
+    std::ofstream out(dir / fileName, std::ios::binary);
+    SaveRegisterMap(out, map);
+    ASSERT_TRUE(out.good());
+}
+
+void WindowTest::SaveTestMap(const std::string& fileName) const {
+    RegisterMap map;
+    BuildTestMap(map);
+    SaveMap(fileName, map);
+}
+
+std::unique_ptr<SimProcess> WindowTest::StartSimulator(const std::string& fileName,
+                                                       std::vector<std::string> options) const {
+    return std::make_unique<SimProcess>(dir / fileName, std::move(options));
+}
+
+void WindowTest::PickPort(const QString& name) {
+    form->ComCBox->setFocus();
+    QApplication::processEvents();
+    form->ComCBox->setEditText(name);
+    form->ComCBoxSelect();
+}
+
+void WindowTest::ChooseDevice(const QString& name) {
+    form->cbxDevice->setFocus();
+    QApplication::processEvents();
+    const int entry = form->cbxDevice->findText(name);
+    if (entry >= 0) {
+        form->cbxDevice->setCurrentIndex(entry);
+        emit form->cbxDevice->activated(entry);
+    } else {
+        form->cbxDevice->setEditText(name);
+        form->cbxDeviceSelect();
+    }
+}
+
+std::unique_ptr<SimProcess> WindowTest::ConnectToSimulator(const std::string& fileName) {
+    auto sim = StartSimulator(fileName);
+    ChooseDevice(QString::fromStdString(fileName));
+    PickPort(QString::fromStdString(sim->PortName()));
+    return sim;
+}
+
+RegisterNode* WindowTest::Node(const std::u16string& name) const { return FindNodeByName(form->Map(), name); }
+
+QModelIndex WindowTest::IndexOf(const std::u16string& name, int column) const {
+    return form->TreeModel()->IndexOf(Node(name), column);
+}
+
+QString WindowTest::Value(const std::u16string& name) const {
+    const RegisterNode* node = Node(name);
+    return node != nullptr ? QString::fromStdU16String(node->descriptor.Value) : QStringLiteral("<none>");
+}
+
+namespace {
+
+QPoint CellCentre(QTreeView* view, const QModelIndex& index) {
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) view->expand(up);
+    view->scrollTo(index);
+    QApplication::processEvents();
+    return view->visualRect(index).center();
+}
+
+}  // namespace
+
+void WindowTest::Click(const QModelIndex& index) {
+    QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, CellCentre(form->VT, index));
+    QApplication::processEvents();
+}
+
+void WindowTest::DoubleClick(const QModelIndex& index) {
+    // Press, release, then the second press as a double click and its release, as a mouse does.
+    const QPoint at = CellCentre(form->VT, index);
+    QWidget* viewport = form->VT->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+void WindowTest::ClickCheckMark(const QModelIndex& index) {
+    CellCentre(form->VT, index);
+    QStyleOptionViewItem option;
+    option.initFrom(form->VT->viewport());
+    option.rect = form->VT->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.index = index;
+    const QRect check = form->VT->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form->VT);
+    QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, check.center());
+    QApplication::processEvents();
+}
+
+QStringList WindowTest::LogLines() const {
+    if (form->LogPaneEmpty()) return {};
+    return form->Memo1->toPlainText().split(u'\n');
+}
+
+}  // namespace kvb::test

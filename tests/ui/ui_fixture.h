@@ -1,0 +1,96 @@
+#pragma once
+// The real main window in a temporary program directory, with its modal boxes recorded, maps
+// written in code, and the simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QModelIndex>
+#include <QStringList>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "regmap/register_model.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
+#include "ui/main_window.h"
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '{' << list.join(QStringLiteral("\", \"")).prepend(u'"').append(u'"').toStdString() << '}';
+}
+
+namespace kvb::test {
+
+// Records the boxes instead of showing them.
+class RecordingPresenter : public MessagePresenter {
+public:
+    void ShowError(QWidget*, const QString& message) override { errors << message; }
+    void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+
+    QStringList errors;
+    QStringList messages;
+};
+
+struct NodeFields {
+    std::u16string name{};
+    std::u16string address{};
+    std::u16string dataType{};
+    std::u16string count = u"1";
+    std::u16string access{};
+    std::u16string value{};
+    std::u16string tag{};
+    std::uint8_t checkType = kCheckNone;
+};
+
+// Appends a visible node (top-level when `parent` is none).
+RegisterNode& AddNode(RegisterMap& map, RegisterNode* parent, const NodeFields& fields);
+
+// Groups "Odczyty" (one RO register of every data type: W1 WORD 42, I1 INT -2, R1 REAL 1,5,
+// P1 PREC 1,5, T1 TEXT AB, H1 HEX $2A) and "Nastawy" (ADR WORD RW 5; TRYB HEX RW $1 with radio
+// options Wyłączony 0, Ciągły 1, Impulsowy 2; CFG WORD RW $1234 with the byte-option sub-group
+// "Bajt niski" holding L5 5 and L7 7; RO1 WORD RO 7), then the hidden top-level register UKRYTY.
+void BuildTestMap(RegisterMap& map);
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest();
+    ~WindowTest() override;
+
+    ProgramFiles Files() const;
+    TForm1& OpenWindow();
+    // Closes the window as the user would (its close handler runs), then destroys it.
+    void CloseWindow();
+
+    void SaveMap(const std::string& fileName, RegisterMap& map) const;
+    void SaveTestMap(const std::string& fileName = "test.dat") const;
+    std::unique_ptr<SimProcess> StartSimulator(const std::string& fileName = "test.dat",
+                                               std::vector<std::string> options = {}) const;
+
+    // Picks the port as the user would: focus enters the list, the text is typed, an entry is chosen.
+    void PickPort(const QString& name);
+    void ChooseDevice(const QString& name);
+    // The map file served by a simulator, chosen, and the simulator's port picked.
+    std::unique_ptr<SimProcess> ConnectToSimulator(const std::string& fileName = "test.dat");
+
+    QModelIndex IndexOf(const std::u16string& name, int column = RegisterTreeModel::NameColumn) const;
+    RegisterNode* Node(const std::u16string& name) const;
+    QString Value(const std::u16string& name) const;
+    // Makes sure the row can be seen, then clicks or double-clicks it with the mouse.
+    void Click(const QModelIndex& index);
+    void DoubleClick(const QModelIndex& index);
+    void ClickCheckMark(const QModelIndex& index);
+
+    QStringList LogLines() const;
+    QColor Indicator() const { return form->shConnect->Color(); }
+
+    TempDir dir;
+    RecordingPresenter presenter;
+    std::unique_ptr<TForm1> form;
+    // Every window test checks the tree model's contract as the window drives it.
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
+};
+
+}  // namespace kvb::test

@@ -1,0 +1,188 @@
+// Start and close of the main window: settings file, log file, where they go, help window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/help_window.h"
+#include "ui/program_files.h"
+#include "ui/window_settings.h"
+
+namespace kvb::test {
+namespace {
+
+QByteArray ReadAll(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+TEST(LenientIntegerTest, ReadsDecimalAndHexadecimalElseTheDefault) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"250", 250},   {"-20", -20}, {"0x1F", 31}, {"0X1f", 31}, {"$FF", 255}, {"", 7},
+                          {"abc", 7},     {"12a", 7},   {"0x", 7},    {"$-1", 7},   {" 5", 7},    {"99999999999", 7},
+                          {"0x-5", 7},    {"+8", 8}};
+    for (const Case& c : cases) EXPECT_EQ(LenientInteger(QString::fromLatin1(c.text), 7), c.expected) << c.text;
+}
+
+TEST(ErrorBoxTextTest, APeriodIsAppendedAfterCharactersAboveIt) {
+    EXPECT_EQ(ErrorBoxText("brak"), "brak.");
+    EXPECT_EQ(ErrorBoxText("koniec."), "koniec.");
+    EXPECT_EQ(ErrorBoxText("wartość!"), "wartość!");  // '!' sorts below '.'
+    EXPECT_EQ(ErrorBoxText("x 1"), "x 1.");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+using WindowLifecycleTest = WindowTest;
+
+TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
+    TForm1& w = OpenWindow();
+    EXPECT_EQ(w.windowTitle(), "kvb10cfg");
+    EXPECT_EQ(w.x(), 100);
+    EXPECT_EQ(w.y(), 100);
+    EXPECT_EQ(w.width(), 800);
+    EXPECT_EQ(w.height(), 340);
+    EXPECT_EQ(w.ePeriod->text(), "1000");
+    EXPECT_EQ(w.eSlave->text(), "1");
+    EXPECT_EQ(w.State().RecPeriod, 1000);
+    EXPECT_FALSE(w.Chart1->isVisible());
+    EXPECT_EQ(w.GroupBox1->title(), " ");
+    EXPECT_EQ(w.cbxBaud->currentText(), "19200");
+    EXPECT_EQ(w.cbxParity->currentText(), "even");
+    EXPECT_EQ(w.ComCBox->currentText(), "");
+    EXPECT_EQ(w.shConnect->Color(), QColor(160, 160, 164));
+    EXPECT_TRUE(w.cbxSingleReg->isChecked());
+    EXPECT_FALSE(w.cbCal->isChecked());
+    for (QWidget* disabled : std::initializer_list<QWidget*>{w.ePeriod, w.eNode, w.spbRec, w.eVal, w.Button1})
+        EXPECT_FALSE(disabled->isEnabled()) << disabled->objectName().toStdString();
+    EXPECT_TRUE(w.logMemo->isChecked());
+    EXPECT_TRUE(w.logClearOnStart->isChecked());
+    EXPECT_FALSE(w.logDebug->isChecked());
+    CloseWindow();
+
+    const QSettings ini(QString::fromStdString((dir / "kvb10cfg.INI").string()), QSettings::IniFormat);
+    for (const char* key : {"Form/Top", "Form/Left", "Form/Height", "Form/Width", "Form/Split",
+                            "Rejestracja/Interval", "Data/Slave"})
+        EXPECT_TRUE(ini.contains(key)) << key;
+    EXPECT_EQ(ini.value("Form/Width").toInt(), 800);
+    EXPECT_EQ(ini.value("Data/Slave").toString(), "1");
+}
+
+TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
+    TForm1& first = OpenWindow();
+    first.move(130, 150);
+    first.resize(900, 500);
+    first.ePeriod->setText("250");
+    first.eSlave->setText("17");
+    QApplication::processEvents();
+    CloseWindow();
+
+    TForm1& second = OpenWindow();
+    EXPECT_EQ(second.x(), 130);
+    EXPECT_EQ(second.y(), 150);
+    EXPECT_EQ(second.width(), 900);
+    EXPECT_EQ(second.height(), 500);
+    EXPECT_EQ(second.ePeriod->text(), "250");
+    EXPECT_EQ(second.State().RecPeriod, 250);
+    EXPECT_EQ(second.eSlave->text(), "17");
+}
+
+TEST_F(WindowLifecycleTest, StoredTextsThatAreNoIntegersGiveTheDefaults) {
+    dir.WriteFile("kvb10cfg.INI",
+                  "[Form]\nTop=abc\nLeft=$40\nHeight=0x190\nWidth=\n[Rejestracja]\nInterval=szybko\n"
+                  "[Data]\nSlave=3,5\n");
+    TForm1& w = OpenWindow();
+    EXPECT_EQ(w.y(), 100);
+    EXPECT_EQ(w.x(), 64);
+    EXPECT_EQ(w.height(), 400);
+    EXPECT_EQ(w.width(), 800);
+    EXPECT_EQ(w.ePeriod->text(), "szybko");  // kept as typed
+    EXPECT_EQ(w.State().RecPeriod, 1000);
+    EXPECT_EQ(w.eSlave->text(), "3,5");
+}
+
+TEST_F(WindowLifecycleTest, CloseWritesANonEmptyLogPaneOnly) {
+    dir.WriteFile("kvb10cfg.log", "earlier\r\n");
+    OpenWindow();
+    CloseWindow();
+    EXPECT_EQ(ReadAll(dir / "kvb10cfg.log"), "earlier\r\n") << "an empty pane leaves the old log";
+
+    TForm1& w = OpenWindow();
+    w.AppendLogLine(u"SIG\t12,5");
+    w.AppendLogLine(u"Żółw\t1");
+    CloseWindow();
+    EXPECT_EQ(ReadAll(dir / "kvb10cfg.log"), QByteArray("SIG\t12,5\r\n") + QString("Żółw\t1\r\n").toUtf8());
+}
+
+TEST(ProgramFilesTest, FilesAreNamedAfterTheExecutable) {
+    TempDir programDir;
+    const ProgramFiles files = ProgramFilesFor(programDir.Path(), "kvb10cfg", "/nonexistent/config");
+    EXPECT_EQ(files.programDirectory, programDir.Path());
+    EXPECT_EQ(files.settingsFile, programDir / "kvb10cfg.INI");
+    EXPECT_EQ(files.logFile, programDir / "kvb10cfg.log");
+}
+
+// Root may write anywhere, so the unwritable case runs as the user nobody in a child process,
+// which only checks the directory.
+TEST(ProgramFilesTest, AnUnwritableProgramDirectorySendsTheFilesToTheUserConfiguration) {
+    TempDir programDir;
+    TempDir openDir;
+    ASSERT_EQ(::chmod(programDir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(openDir.Path().c_str(), 0777), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const ProgramFiles locked = ProgramFilesFor(programDir.Path(), "kvb10cfg", "/home/nobody/.config/kvb10cfg");
+        const ProgramFiles open = ProgramFilesFor(openDir.Path(), "kvb10cfg", "/home/nobody/.config/kvb10cfg");
+        const bool ok = locked.settingsFile == "/home/nobody/.config/kvb10cfg/kvb10cfg.INI" &&
+                        locked.logFile == "/home/nobody/.config/kvb10cfg/kvb10cfg.log" &&
+                        locked.programDirectory == programDir.Path() &&
+                        open.settingsFile == openDir / "kvb10cfg.INI";
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(WindowLifecycleTest, TheHelpWindowHoldsTheGuideAndF1ShowsIt) {
+    TForm2 help;
+    EXPECT_EQ(help.windowTitle(), "Pomoc");
+    EXPECT_EQ(help.width(), 853);
+    EXPECT_EQ(help.height(), 750);
+    EXPECT_TRUE(help.Memo2->isReadOnly());
+    EXPECT_EQ(help.Memo2->font().family(), "Cousine");
+    const QStringList lines = help.Memo2->toPlainText().split(u'\n');
+    EXPECT_GE(lines.size(), 70);
+    EXPECT_TRUE(lines.front().startsWith("kvb10cfg ")) << lines.front().toStdString();
+    EXPECT_TRUE(lines.contains("I. KOMUNIKACJA"));
+    EXPECT_TRUE(lines.contains("II. ZAPIS I ODCZYT WARTOŚCI REJESTRÓW MODBUS"));
+    EXPECT_TRUE(lines.contains("III. REJESTRACJA"));
+    EXPECT_TRUE(lines.contains("IV CZAS REJESTRACJI"));
+    EXPECT_TRUE(lines.contains(QString(57, u'=')));
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("aktualizacje:"));
+    EXPECT_TRUE(lines.back().startsWith("kontakt:"));
+    EXPECT_FALSE(help.isVisible());
+
+    TForm1& w = OpenWindow();
+    w.SetHelpWindow(&help);
+    w.activateWindow();
+    w.setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(help.isVisible());
+}
+
+}  // namespace
+}  // namespace kvb::test

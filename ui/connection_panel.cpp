@@ -1,0 +1,66 @@
+// The connection panel: port, baud rate and parity lists, and the indicator beside the port.
+#include "serial/line_settings.h"
+#include "serial/port_names.h"
+#include "serial/serial_link.h"
+#include "ui/main_window.h"
+
+namespace kvb {
+
+namespace {
+
+const QColor kIndicatorConnected(0, 255, 0);
+const QColor kIndicatorFailed(255, 0, 0);
+const QColor kIndicatorDisconnected(128, 128, 128);
+
+const QString kDisconnectedEntry = QStringLiteral("odłączony");
+
+}  // namespace
+
+void TForm1::ComCBoxEnter() {
+    // The text shown stays, so an open connection keeps its port name.
+    ReplaceEntriesKeepingText(ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
+}
+
+void TForm1::ComCBoxSelect() {
+    if (ComCBox->currentText() == kDisconnectedEntry)
+        Disconnect();
+    else
+        Connect();
+}
+
+void TForm1::Connect() {
+    TCOM& com = TheSerialLink().Com;
+    if (com.Opened) Disconnect();
+    const std::string path = PortPathForName(ComCBox->currentText().toStdString());
+    const std::string mode = ComposeModeText(cbxBaud->currentText().toStdString(), cbxParity->currentIndex());
+    com.PortPath = path;
+    com.Mode = mode;
+    ComOpen(path, mode);
+    if (!com.Opened) {
+        shConnect->SetColor(kIndicatorFailed);
+        return;
+    }
+    if (ComSetTimeouts(30, 0, 40, 0, 30)) {
+        shConnect->SetColor(kIndicatorConnected);
+    } else {
+        ComClose();
+        shConnect->SetColor(kIndicatorFailed);
+    }
+}
+
+void TForm1::Disconnect() {
+    if (State().Recording) StopRecording();
+    if (TheSerialLink().Com.Opened) ComClose();
+    shConnect->SetColor(kIndicatorDisconnected);
+}
+
+void TForm1::CheckLinkLost() {
+    TCOM& com = TheSerialLink().Com;
+    if (!com.Lost || !com.Opened) return;
+    // The port is gone: showing green for it would invite exchanges that cannot happen.
+    if (State().Recording) StopRecording();
+    ComClose();
+    shConnect->SetColor(kIndicatorFailed);
+}
+
+}  // namespace kvb

@@ -1,0 +1,45 @@
+// The device type list "Typ:" and the slave address field that reloads the chosen map.
+#include "regmap/device_catalogue.h"
+#include "regmap/errors.h"
+#include "regmap/map_file.h"
+#include "ui/main_window.h"
+
+namespace kvb {
+
+void TForm1::cbxDeviceEnter() { ReplaceEntriesKeepingText(cbxDevice, ListDeviceTypes(files_.programDirectory.string())); }
+
+void TForm1::cbxDeviceSelect() {
+    SetCalibrationView(false);
+    const std::string path = DeviceTypePath(files_.programDirectory.string(), cbxDevice->currentText().toStdString());
+    std::unique_ptr<OpenedMapFile> file;
+    try {
+        // Opened first: a file that cannot be opened leaves the previous map and state as they were.
+        file = std::make_unique<OpenedMapFile>(path);
+    } catch (const MapLoadError& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+
+    if (State().Recording) StopRecording();
+    HighlightTimer->stop();
+    treeModel_->BeginReplaceMap();
+    State().DropNodeReferences();
+    ++mapGeneration_;
+    std::optional<QString> failure;
+    try {
+        ReadOpenedMap(map_, *file, [this] { SetCalibrationView(true); });
+        CollapseAll(map_);
+    } catch (const std::exception& e) {  // MapLoadError, or anything a damaged file provokes
+        failure = QString::fromUtf8(e.what());
+    }
+    file.reset();
+    treeModel_->EndReplaceMap();
+    ApplyNodeFlags();
+    if (failure) ShowError(*failure);
+}
+
+void TForm1::eSlaveChange() {
+    if (!cbxDevice->currentText().isEmpty()) cbxDeviceSelect();
+}
+
+}  // namespace kvb

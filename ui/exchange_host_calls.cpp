@@ -1,0 +1,36 @@
+// What the exchange asks of the window (ExchangeHost), apart from recording and calibration.
+#include "ui/main_window.h"
+
+namespace kvb {
+
+void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
+
+void TForm1::AppendLogLine(const std::u16string& line) { Memo1->appendPlainText(QString::fromStdU16String(line)); }
+
+std::u16string TForm1::SlaveText() const { return eSlave->text().toStdU16String(); }
+
+void TForm1::SetValueText(const std::u16string& text) {
+    eVal->setText(QString::fromStdU16String(text));
+    // A long value shows its beginning, as a name does.
+    eVal->setCursorPosition(0);
+}
+
+bool TForm1::LogChecked() const { return logMemo->isChecked(); }
+
+bool TForm1::DebugChecked() const { return logDebug->isChecked(); }
+
+bool TForm1::SingleRegChecked() const { return cbxSingleReg->isChecked(); }
+
+void TForm1::RestartHighlightTimer() { HighlightTimer->start(); }
+
+void TForm1::BeginTreeUpdate() {
+    if (treeUpdateDepth_++ == 0) VT->setUpdatesEnabled(false);
+}
+
+void TForm1::EndTreeUpdate() {
+    if (treeUpdateDepth_ == 0 || --treeUpdateDepth_ > 0) return;
+    VT->setUpdatesEnabled(true);
+    VT->viewport()->update();
+}
+
+}  // namespace kvb

@@ -1,0 +1,122 @@
+// The log pane Memo1: its set-up, options and commands.
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QTextBlock>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ui/main_window.h"
+
+namespace kvb {
+
+namespace {
+
+// Tab stops every 45 dialog units; a dialog unit is a quarter of the average character width.
+constexpr int kTabStopDialogUnits = 45;
+constexpr int kTextInset = 10;
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TForm1::BuildLogPane() {
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setTabChangesFocus(false);
+    Memo1->setToolTip(QStringLiteral("Okno logów"));
+    Memo1->setFrameShape(QFrame::Panel);
+    Memo1->setFrameShadow(QFrame::Plain);
+    QPalette palette = Memo1->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    palette.setColor(QPalette::Text, Qt::black);
+    Memo1->setPalette(palette);
+
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    MemoMenu = new QMenu(Memo1);
+    MemoMenu->setObjectName("MemoMenu");
+    Wyczy1 = MemoMenu->addAction(QStringLiteral("Wyczyść"));
+    Wyczy1->setObjectName("Wyczy1");
+    Kopiuj1 = MemoMenu->addAction(QStringLiteral("Kopiuj"));
+    Kopiuj1->setObjectName("Kopiuj1");
+    Zapiszdopliku1 = MemoMenu->addAction(QStringLiteral("Zapisz do pliku"));
+    Zapiszdopliku1->setObjectName("Zapiszdopliku1");
+    MemoMenu->addSeparator();
+    const auto option = [this](const QString& text, const char* name, bool checked) {
+        QAction* action = MemoMenu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return action;
+    };
+    logMemo = option(QStringLiteral("Log"), "logMemo", true);
+    logClearOnStart = option(QStringLiteral("Czysc Automatycznie"), "logClearOnStart", true);
+    logDebug = option(QStringLiteral("Debug"), "logDebug", false);
+}
+
+void TForm1::ResetLogPane() {
+    Memo1->document()->setDocumentMargin(kTextInset);
+    Memo1->clear();
+    const QFontMetricsF metrics(Memo1->font());
+    Memo1->setTabStopDistance(kTabStopDialogUnits * metrics.averageCharWidth() / 4.0);
+    Memo1->viewport()->update();
+}
+
+bool TForm1::LogPaneEmpty() const {
+    const QTextDocument* document = Memo1->document();
+    return document->blockCount() <= 1 && document->firstBlock().text().isEmpty();
+}
+
+std::optional<QString> TForm1::SaveLogText(const QString& path) const {
+    QByteArray bytes;
+    // An empty pane still has one empty block, which is no line.
+    if (!LogPaneEmpty()) {
+        for (QTextBlock block = Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
+            bytes += block.text().toUtf8();
+            bytes += "\r\n";
+        }
+    }
+    const QByteArray nativePath = path.toLocal8Bit();
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || !WriteAll(fd, bytes) || ::close(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return std::nullopt;
+}
+
+void TForm1::Wyczy1Click() {
+    ResetLogPane();
+    ClearCalibrationBars();
+    Chart1->hide();
+}
+
+void TForm1::Kopiuj1Click() {
+    // Only selects: the user copies with the platform's own key.
+    Memo1->selectAll();
+}
+
+void TForm1::Zapiszdopliku1Click() {
+    const QString path = saveFileChooser_ ? saveFileChooser_(this, saveDialogDirectory_)
+                                          : QFileDialog::getSaveFileName(this, QString(), saveDialogDirectory_);
+    if (path.isEmpty()) return;
+    if (const auto error = SaveLogText(path)) ShowError(*error);
+}
+
+}  // namespace kvb

@@ -1,0 +1,423 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "regmap/errors.h"
+#include "regmap/number_text.h"
+#include "serial/serial_link.h"
+#include "ui/radio_check_style.h"
+#include "ui/window_settings.h"
+
+namespace kvb {
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kMaroon(128, 0, 0);
+
+QFont WindowFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(15);
+    return font;
+}
+
+QLabel* NavyLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kNavy);
+    label->setPalette(palette);
+    return label;
+}
+
+// Fields the program fills for the user: maroon text, also while disabled.
+void MakeMaroon(QLineEdit* field) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Active, QPalette::Text, kMaroon);
+    palette.setColor(QPalette::Inactive, QPalette::Text, kMaroon);
+    palette.setColor(QPalette::Disabled, QPalette::Text, kMaroon);
+    field->setPalette(palette);
+}
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A group box of the right-hand column, laid out as labels, stretching fields and buttons.
+QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid) {
+    auto* box = Named(new QGroupBox(title, column), name);
+    grid = new QGridLayout(box);
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+// The lists take typed text too; it counts at the next pick and never becomes an entry.
+QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& entries = {}, int shown = -1) {
+    auto* list = Named(new QComboBox(parent), name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(entries);
+    list->setCurrentIndex(shown);
+    return list;
+}
+
+}  // namespace
+
+void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& entries) {
+    const QString shown = list->currentText();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const std::string& entry : entries) list->addItem(QString::fromStdString(entry));
+    list->setCurrentIndex(list->findText(shown));
+    list->setEditText(shown);
+}
+
+TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
+    : QWidget(parent), files_(files), master_(map_, *this) {
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("kvb10cfg"));
+    setFont(WindowFont());
+    BuildLayout();
+    ConnectSignals();
+    SetUpRecordingAndCalibration();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // The children outlive this part of the window; none of their last signals may reach it.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->removeEventFilter(this);
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
+    // A window torn down without closing still lets go of the port it opened.
+    if (!closed_ && TheSerialLink().Com.Opened) ComClose();
+}
+
+ProgramFiles TForm1::FilesOfRunningProgram() {
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    const QString configDirectory =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kvb10cfg");
+    return ProgramFilesFor(QCoreApplication::applicationDirPath().toStdString(), executable.fileName().toStdString(),
+                           configDirectory.toStdString());
+}
+
+void TForm1::SetMessagePresenter(MessagePresenter* presenter) {
+    presenter_ = presenter != nullptr ? presenter : &defaultPresenter_;
+}
+
+void TForm1::BuildLayout() {
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    Panel1 = Named(new QWidget(this), "Panel1");
+    auto* panel1Layout = new QVBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->setSpacing(0);
+    auto* panes = Named(new QSplitter(Qt::Horizontal, Panel1), "PaneSplitter");
+    panes->setChildrenCollapsible(false);
+    BuildTree();
+    BuildLogPane();
+    panes->addWidget(VT);
+    panes->addWidget(Memo1);
+    panes->setStretchFactor(0, 0);
+    panes->setStretchFactor(1, 1);
+    panes->setSizes({439, 800 - 439 - 8 - 265});
+    panel1Layout->addWidget(panes, 1);
+    auto* chartFrame = Named(new QFrame(Panel1), "Chart1");
+    chartFrame->setFrameShape(QFrame::StyledPanel);
+    Chart1 = chartFrame;
+    Chart1->setFixedHeight(199);
+    Chart1->hide();
+    panel1Layout->addWidget(Chart1);
+    root->addWidget(Panel1, 1);
+
+    Panel2 = Named(new QWidget(this), "Panel2");
+    Panel2->setFixedWidth(8);
+    root->addWidget(Panel2);
+
+    // The right-hand column scrolls when the window is lower than its three group boxes.
+    auto* column = Named(new QScrollArea(this), "Panel3Scroll");
+    column->setFixedWidth(265);
+    column->setFrameShape(QFrame::NoFrame);
+    column->setWidgetResizable(true);
+    column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Panel3 = Named(new QWidget, "Panel3");
+    auto* panel3Layout = new QVBoxLayout(Panel3);
+    panel3Layout->setContentsMargins(0, 4, 6, 4);
+    panel3Layout->setSpacing(4);
+    BuildConnectionPanel(Panel3);
+    BuildTransducerPanel(Panel3);
+    BuildRecordingPanel(Panel3);
+    panel3Layout->addWidget(Serial);
+    panel3Layout->addWidget(GroupBox2);
+    panel3Layout->addWidget(GroupBox1, 1);
+    column->setWidget(Panel3);
+    root->addWidget(column);
+
+    HighlightTimer = Named(new QTimer(this), "HighlightTimer");
+    HighlightTimer->setInterval(500);
+    HighlightTimer->setSingleShot(true);
+}
+
+void TForm1::BuildConnectionPanel(QWidget* column) {
+    QGridLayout* grid = nullptr;
+    Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
+    Serial->setFixedHeight(153);
+
+    ComCBox = EditableList(Serial, "ComCBox");
+    shConnect = Named(new ShapeIndicator(Serial), "shConnect");
+    cbxBaud = EditableList(Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
+    cbxParity = EditableList(Serial, "cbxParity", {"none", "even", "odd"}, 1);
+
+    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), Serial), 0, 0);
+    grid->addWidget(ComCBox, 0, 1);
+    grid->addWidget(shConnect, 0, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), Serial), 1, 0);
+    grid->addWidget(cbxBaud, 1, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), Serial), 2, 0);
+    grid->addWidget(cbxParity, 2, 1);
+}
+
+void TForm1::BuildTransducerPanel(QWidget* column) {
+    QGridLayout* grid = nullptr;
+    GroupBox2 = ColumnGroup(column, QStringLiteral(" Przetwornik "), "GroupBox2", grid);
+    GroupBox2->setFixedHeight(152);
+
+    cbxDevice = EditableList(GroupBox2, "cbxDevice");
+    eSlave = Named(new QLineEdit(QStringLiteral("1"), GroupBox2), "eSlave");
+    btReset = Named(new QPushButton(QStringLiteral("Reset"), GroupBox2), "btReset");
+
+    grid->addWidget(NavyLabel(QStringLiteral("Typ:"), GroupBox2), 0, 0);
+    grid->addWidget(cbxDevice, 0, 1, 1, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Adres:"), GroupBox2), 1, 0);
+    grid->addWidget(eSlave, 1, 1);
+    grid->addWidget(btReset, 1, 2);
+}
+
+void TForm1::BuildRecordingPanel(QWidget* column) {
+    QGridLayout* grid = nullptr;
+    GroupBox1 = ColumnGroup(column, QStringLiteral(" "), "GroupBox1", grid);
+
+    ePeriod = Named(new QLineEdit(QStringLiteral("1000"), GroupBox1), "ePeriod");
+    ePeriod->setEnabled(false);
+    MakeMaroon(ePeriod);
+    eNode = Named(new QLineEdit(GroupBox1), "eNode");
+    eNode->setReadOnly(true);
+    eNode->setEnabled(false);
+    MakeMaroon(eNode);
+    spbRec = Named(new QToolButton(GroupBox1), "spbRec");
+    spbRec->setText(QStringLiteral(">"));
+    spbRec->setCheckable(true);
+    spbRec->setEnabled(false);
+    spbRec->setFixedWidth(36);
+    eVal = Named(new QLineEdit(GroupBox1), "eVal");
+    eVal->setEnabled(false);
+    MakeMaroon(eVal);
+    Button1 = Named(new QPushButton(QStringLiteral("Zapisz"), GroupBox1), "Button1");
+    Button1->setEnabled(false);
+    Button1->setFixedWidth(72);
+    cbCal = Named(new QCheckBox(QStringLiteral("Kalibracja"), GroupBox1), "cbCal");
+    cbCal->hide();
+    cbxSingleReg = Named(new QCheckBox(QStringLiteral("SingleReg"), GroupBox1), "cbxSingleReg");
+    cbxSingleReg->setChecked(true);
+    cbxSingleReg->hide();
+
+    grid->addWidget(NavyLabel(QStringLiteral("Okres:"), GroupBox1), 0, 0);
+    grid->addWidget(ePeriod, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("ms"), GroupBox1), 0, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Rejestr:"), GroupBox1), 1, 0);
+    grid->addWidget(eNode, 1, 1);
+    grid->addWidget(spbRec, 1, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Wartość:"), GroupBox1), 2, 0);
+    grid->addWidget(eVal, 2, 1);
+    grid->addWidget(Button1, 2, 2);
+    grid->setRowStretch(3, 1);
+}
+
+void TForm1::BuildTree() {
+    VT = Named(new QTreeView(this), "VT");
+    treeModel_ = new RegisterTreeModel(map_, master_.State(), VT);
+    VT->setModel(treeModel_);
+    auto* style = new RadioCheckStyle;
+    style->setParent(VT);
+    VT->setStyle(style);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(15);
+    VT->setFont(font);
+    VT->setToolTip(QStringLiteral("Okno rejestrów"));
+    VT->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VT->setExpandsOnDoubleClick(false);
+    VT->setSelectionMode(QAbstractItemView::SingleSelection);
+    VT->setAllColumnsShowFocus(true);
+    VT->setUniformRowHeights(true);
+    VT->setRootIsDecorated(true);
+    VT->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette palette = VT->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    VT->setPalette(palette);
+    QHeaderView* header = VT->header();
+    header->setFixedHeight(25);
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(false);
+    header->resizeSection(RegisterTreeModel::NameColumn, 180);
+    header->resizeSection(RegisterTreeModel::AddressColumn, 80);
+    header->resizeSection(RegisterTreeModel::ValueColumn, 175);
+
+    VT->setContextMenuPolicy(Qt::CustomContextMenu);
+    VTMenu = Named(new QMenu(VT), "VTMenu");
+    mnRejestracja = Named(VTMenu->addAction(QStringLiteral("Rejestracja")), "mnRejestracja");
+    mnKalibracja = Named(VTMenu->addAction(QStringLiteral("Kalibracja")), "mnKalibracja");
+    mnRejestracja->setVisible(false);
+    mnKalibracja->setVisible(false);
+}
+
+void TForm1::ConnectSignals() {
+    ComCBox->installEventFilter(this);
+    cbxDevice->installEventFilter(this);
+    for (QComboBox* list : {ComCBox, cbxBaud, cbxParity})
+        connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
+    connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
+    connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });
+    connect(btReset, &QPushButton::clicked, this, [this] { btResetClick(); });
+    connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(HighlightTimer, &QTimer::timeout, this, [this] { HighlightTick(); });
+
+    connect(VT, &QTreeView::clicked, this, [this] { VTClick(); });
+    connect(VT, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { VTColumnDblClick(index); });
+    connect(VT, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (RegisterNode* node = treeModel_->NodeAt(index)) VTExpanding(*node);
+    });
+    connect(VT, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (RegisterNode* node = treeModel_->NodeAt(index)) node->states &= ~kStateExpanded;
+    });
+    connect(VT, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (mnRejestracja->isVisible() || mnKalibracja->isVisible()) VTMenu->popup(VT->viewport()->mapToGlobal(at));
+    });
+    treeModel_->SetCheckingHandler([this](RegisterNode& node, CheckState state) { VTChecking(node, state); });
+    treeModel_->SetEditedHandler([this](RegisterNode& node, bool changed) {
+        if (changed) VTNewText(node, QString::fromStdU16String(node.descriptor.Value));
+        // The write runs once the editor has closed: a message box shown while the editor still
+        // commits would make it commit again.
+        const unsigned generation = mapGeneration_;
+        QTimer::singleShot(0, this, [this, generation, node = &node] {
+            if (generation == mapGeneration_) VTEdited(node);
+        });
+    });
+
+    connect(Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { MemoMenu->popup(Memo1->viewport()->mapToGlobal(at)); });
+    connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(); });
+    connect(Kopiuj1, &QAction::triggered, this, [this] { Kopiuj1Click(); });
+    connect(Zapiszdopliku1, &QAction::triggered, this, [this] { Zapiszdopliku1Click(); });
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (helpWindow_ != nullptr) {
+            helpWindow_->show();
+            helpWindow_->raise();
+        }
+    });
+    // Every exchange, whatever started it, may find the device gone.
+    master_.SetOutcomeObserver([this](ExchangeOutcome) { CheckLinkLost(); });
+}
+
+void TForm1::FormCreate() {
+    SetCalibrationView(false);
+    // Real numbers are written with ',' everywhere; Qt's own conversions follow the same locale.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    State().GroupRead = false;
+
+    treeModel_->BeginReplaceMap();
+    State().DropNodeReferences();
+    map_.Clear();
+    treeModel_->EndReplaceMap();
+
+    const WindowSettings settings = ReadWindowSettings(QString::fromStdString(files_.settingsFile.string()));
+    move(settings.Left, settings.Top);
+    resize(settings.Width, settings.Height);
+    // The tree fills its panel's height; the stored height is only carried on to the next run.
+    ePeriod->setText(settings.Interval);
+    std::int32_t period = 1000;
+    State().RecPeriod = TryParseIntegerText(settings.Interval.toStdU16String(), period) ? period : 1000;
+    eSlave->setText(settings.Slave);
+
+    logFormat = LogFormatSettings{};
+    State().CalibrationCounts.clear();
+    ResetLogPane();
+    saveDialogDirectory_ = QString::fromStdString(files_.programDirectory.string());
+}
+
+void TForm1::FormClose() {
+    State().CalibrationCounts.clear();
+    Disconnect();
+
+    WindowSettings settings;
+    settings.Top = y();
+    settings.Left = x();
+    settings.Height = height();
+    settings.Width = width();
+    settings.Split = VT->height();
+    settings.Interval = ePeriod->text();
+    settings.Slave = eSlave->text();
+    std::error_code ignored;
+    std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
+    const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
+    if (!WriteWindowSettings(settingsPath, settings))
+        ShowError(QStringLiteral("Cannot create file \"%1\"").arg(settingsPath));
+
+    if (TheSerialLink().Com.Opened) ComClose();
+
+    if (!LogPaneEmpty()) {
+        if (const auto error = SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);
+    }
+}
+
+void TForm1::SetCalibrationView(bool on) {
+    Chart1->setVisible(on);
+    GroupBox1->setTitle(on ? QStringLiteral(" Kalibracja ") : QStringLiteral(" "));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == ComCBox) ComCBoxEnter();
+        if (watched == cbxDevice) cbxDeviceEnter();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowError(const QString& message) { presenter_->ShowError(this, message); }
+
+void TForm1::RunAction(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ConversionError& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    } catch (const RequestError& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace kvb

@@ -1,0 +1,150 @@
+// The register tree: picking, reading and writing registers, in-place edits, options, colours.
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "regmap/errors.h"
+#include "ui/main_window.h"
+
+namespace kvb {
+
+namespace {
+
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// A busy cursor for as long as a group read runs.
+class BusyCursor {
+public:
+    explicit BusyCursor(bool busy) : busy_(busy) {
+        if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool busy_;
+};
+
+}  // namespace
+
+RegisterNode* TForm1::FocusedNode() const { return treeModel_->NodeAt(VT->currentIndex()); }
+
+void TForm1::FocusNode(const RegisterNode* node) {
+    const QModelIndex index = treeModel_->IndexOf(node);
+    if (index.isValid()) VT->setCurrentIndex(index);
+}
+
+void TForm1::ApplyNodeFlags() {
+    map_.ForEachNode([this](RegisterNode& node) {
+        const QModelIndex index = treeModel_->IndexOf(&node);
+        VT->setRowHidden(index.row(), index.parent(), !node.HasState(kStateVisible));
+        if (node.HasState(kStateExpanded) && !node.children.empty()) VT->expand(index);
+    });
+}
+
+void TForm1::VTClick() {
+    WorkState& state = State();
+    if (state.GroupRead) return;
+    RegisterNode* node = FocusedNode();
+    if (node == nullptr) return;
+    state.CurNode = node;
+    state.CurDesc = &node->descriptor;
+    const RegisterDescriptor& d = node->descriptor;
+
+    mnKalibracja->setVisible(d.Tag == u"CAL");
+    mnRejestracja->setVisible(d.Tag == u"MON");
+    spbRec->setEnabled(mnKalibracja->isVisible() || mnRejestracja->isVisible());
+    ePeriod->setEnabled(spbRec->isEnabled());
+    eNode->setText(ToQString(d.Name));
+    eNode->setCursorPosition(0);
+    SetValueText(d.Value);
+    if (DataTypeCodeOf(d.DataType) == kTypeHex) {
+        eVal->setEnabled(false);
+        Button1->setEnabled(false);
+    } else {
+        eVal->setEnabled(NodeHasAccess(node, kAccessRW));
+        Button1->setEnabled(eVal->isEnabled() && !eVal->text().isEmpty());
+    }
+}
+
+void TForm1::VTColumnDblClick(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    if (index.column() != RegisterTreeModel::ValueColumn) {
+        RegisterNode* node = State().CurNode;
+        const BusyCursor busy(node != nullptr && NodeAccess(node) == kAccessGroup);
+        RunAction([&] { master_.ReadNode(node); });
+        return;
+    }
+    RegisterNode* node = treeModel_->NodeAt(index);
+    if (node == nullptr || node != FocusedNode()) return;
+    if (AccessCodeOf(node->descriptor.Access) == kAccessRW)
+        VT->edit(index);
+    else
+        presenter_->ShowMessage(this, QStringLiteral("rejestr tylko do odczytu"));
+}
+
+void TForm1::VTNewText(RegisterNode& node, const QString& text) { node.descriptor.Value = text.toStdU16String(); }
+
+void TForm1::VTEdited(RegisterNode* node) {
+    if (node == nullptr) return;
+    FocusNode(node);
+    State().WrittenNode = node;
+    RestartHighlightTimer();
+    RunAction([this] { master_.WriteCurrentNode(); });
+}
+
+void TForm1::VTChecking(RegisterNode& node, CheckState newState) {
+    FocusNode(&node);
+    // Unchecking changes no value.
+    if (newState != csCheckedNormal) return;
+    const std::u16string chosen = node.descriptor.Value;
+    RegisterNode* reg = node.parent;
+    if (reg == nullptr) return;
+    WorkState& state = State();
+    state.CurNode = reg;
+    state.CurDesc = &reg->descriptor;
+    if (!reg->descriptor.DataType.empty()) {
+        reg->descriptor.Value = chosen;
+        state.WrittenNode = reg;
+        RestartHighlightTimer();
+        RunAction([this] { master_.WriteCurrentNode(); });
+    } else if (reg->parent != nullptr) {
+        // A byte option only changes its register's value; the user writes it with "Zapisz".
+        RunAction([&] { MergeByteOption(node); });
+        treeModel_->ChildrenChanged(reg->parent->parent);
+    }
+}
+
+void TForm1::VTExpanding(RegisterNode& node) {
+    node.states |= kStateExpanded;
+    if (node.descriptor.DataType == u"HEX" && node.descriptor.Value.empty()) {
+        for (const auto& child : node.children) child->checkState = csUncheckedNormal;
+        treeModel_->ChildrenChanged(&node);
+    }
+}
+
+void TForm1::eValChange() { Button1->setEnabled(!eVal->text().isEmpty() && NodeHasAccess(FocusedNode(), kAccessRW)); }
+
+void TForm1::Button1Click() {
+    RegisterNode* node = FindNodeByName(map_, eNode->text().toStdU16String());
+    if (node == nullptr) return;
+    State().CurNode = node;
+    State().CurDesc = &node->descriptor;
+    node->descriptor.Value = eVal->text().toStdU16String();
+    VTEdited(node);
+    Chart1->hide();
+}
+
+void TForm1::HighlightTick() {
+    HighlightTimer->stop();
+    State().WrittenNode = nullptr;
+    VT->viewport()->update();
+}
+
+void TForm1::btResetClick() {
+    RunAction([this] { master_.btResetClick(); });
+}
+
+}  // namespace kvb

@@ -1,0 +1,25 @@
+#pragma once
+// The settings file: window geometry, tree pane height, recording period and slave address.
+#include <QString>
+
+namespace kvb {
+
+struct WindowSettings {
+    int Top = 100;
+    int Left = 100;
+    int Height = 340;
+    int Width = 800;
+    int Split = 240;
+    QString Interval = QStringLiteral("1000");
+    QString Slave = QStringLiteral("1");
+};
+
+// A decimal integer, or a hexadecimal one after "0x" or "$"; anything else gives `fallback`.
+int LenientInteger(const QString& text, int fallback);
+
+// Missing file, section or key: the defaults above.
+WindowSettings ReadWindowSettings(const QString& path);
+// Returns false when the file could not be written.
+bool WriteWindowSettings(const QString& path, const WindowSettings& settings);
+
+}  // namespace kvb
