@@ -35,6 +35,13 @@ long long RaiseCalibrationCount(std::vector<CalibrationEntry>& counts, std::u16s
     return 1;
 }
 
+const CalibrationEntry* FindCalibrationEntry(const std::vector<CalibrationEntry>& counts, std::u16string_view value) {
+    const auto found = std::find_if(counts.begin(), counts.end(), [value](const CalibrationEntry& entry) {
+        return SameTextIgnoringCase(entry.value, value);
+    });
+    return found != counts.end() ? &*found : nullptr;
+}
+
 const CalibrationEntry* MostFrequentValue(const std::vector<CalibrationEntry>& counts) {
     const CalibrationEntry* best = nullptr;
     long long bestCount = 0;

@@ -11,6 +11,9 @@ namespace kvb {
 // Counts one more reply of `value` (a new entry starts at 1); returns the entry's new count.
 long long RaiseCalibrationCount(std::vector<CalibrationEntry>& counts, std::u16string_view value);
 
+// The entry of `value`, found ignoring letter case; none when it was never counted.
+const CalibrationEntry* FindCalibrationEntry(const std::vector<CalibrationEntry>& counts, std::u16string_view value);
+
 // The entry with the highest count, the first one on equal counts; none while nothing is counted.
 const CalibrationEntry* MostFrequentValue(const std::vector<CalibrationEntry>& counts);
 

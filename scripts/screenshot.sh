@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Re-makes docs/screenshot.png: the window connected to the simulator on "sim0" after a group read
-# of the demo map, drawn on a virtual display.
+# Re-makes docs/screenshot.png (the window connected to the simulator on "sim0" after a group read
+# of the demo map) and docs/calibration.png (a calibration run of "R2" in progress), drawn on a
+# virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,4 +23,5 @@ done
 
 mkdir -p docs
 xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kvb10cfg_screenshot" sim0 demo.dat docs/screenshot.png
-echo "docs/screenshot.png written"
+xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kvb10cfg_screenshot" sim0 demo.dat docs/calibration.png --calibration
+echo "docs/screenshot.png and docs/calibration.png written"

@@ -60,9 +60,12 @@ void CalibrationChart::ClearBars() {
 }
 
 void CalibrationChart::AddBar(int value, long long height) {
-    const auto after = std::upper_bound(series1_.begin(), series1_.end(), value,
-                                        [](int v, const CalibrationBar& bar) { return v < bar.value; });
-    series1_.insert(after, CalibrationBar{value, height});
+    const auto at = std::lower_bound(series1_.begin(), series1_.end(), value,
+                                     [](const CalibrationBar& bar, int v) { return bar.value < v; });
+    if (at != series1_.end() && at->value == value)
+        at->height = std::max(at->height, height);
+    else
+        series1_.insert(at, CalibrationBar{value, height});
     update();
 }
 

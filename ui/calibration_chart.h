@@ -34,8 +34,8 @@ public:
 
     // Bars of `Series1`.
     void ClearBars();
-    // Kept in ascending order of value; among bars of one value the later one comes after (and
-    // is drawn over) the earlier ones.
+    // Kept in ascending order of value, one bar per value: of bars sharing a value only the
+    // tallest shows, so a long run keeps one bar per distinct reading instead of one per reply.
     void AddBar(int value, long long height);
 
     // Fits the value axis around the bars, the count axis above the tallest one, and sets the bar

@@ -5,8 +5,6 @@ namespace kvb {
 
 void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
 
-void TForm1::AppendLogLine(const std::u16string& line) { Memo1->appendPlainText(QString::fromStdU16String(line)); }
-
 std::u16string TForm1::SlaveText() const { return eSlave->text().toStdU16String(); }
 
 void TForm1::SetValueText(const std::u16string& text) {

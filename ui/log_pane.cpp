@@ -71,15 +71,32 @@ void TForm1::BuildLogPane() {
 
 void TForm1::ResetLogPane() {
     Memo1->document()->setDocumentMargin(kTextInset);
-    Memo1->clear();
+    EmptyLogPane();
     const QFontMetricsF metrics(Memo1->font());
     Memo1->setTabStopDistance(kTabStopDialogUnits * metrics.averageCharWidth() / 4.0);
     Memo1->viewport()->update();
 }
 
-bool TForm1::LogPaneEmpty() const {
-    const QTextDocument* document = Memo1->document();
-    return document->blockCount() <= 1 && document->firstBlock().text().isEmpty();
+void TForm1::EmptyLogPane() {
+    Memo1->clear();
+    paneHoldsOneEmptyLine_ = false;
+}
+
+bool TForm1::LogPaneEmpty() const { return Memo1->document()->isEmpty() && !paneHoldsOneEmptyLine_; }
+
+void TForm1::AppendLogLine(const std::u16string& line) {
+    const QString text = QString::fromStdU16String(line);
+    QTextDocument* document = Memo1->document();
+    if (document->isEmpty() && paneHoldsOneEmptyLine_) {
+        // Appending would fill the empty first line instead of adding a line after it.
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        end.insertBlock();
+        end.insertText(text);
+    } else {
+        Memo1->appendPlainText(text);
+    }
+    paneHoldsOneEmptyLine_ = document->isEmpty();
 }
 
 std::optional<QString> TForm1::SaveLogText(const QString& path) const {

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "regmap/errors.h"
-#include "regmap/number_text.h"
 #include "serial/serial_link.h"
 #include "ui/radio_check_style.h"
 #include "ui/window_settings.h"
@@ -352,8 +351,7 @@ void TForm1::FormCreate() {
     resize(settings.Width, settings.Height);
     // The tree fills its panel's height; the stored height is only carried on to the next run.
     ePeriod->setText(settings.Interval);
-    std::int32_t period = 1000;
-    State().RecPeriod = TryParseIntegerText(settings.Interval.toStdU16String(), period) ? period : 1000;
+    State().RecPeriod = RecordingPeriodOf(settings.Interval);
     eSlave->setText(settings.Slave);
 
     logFormat = LogFormatSettings{};

@@ -2,7 +2,7 @@
 // The main window: register tree, log pane, calibration chart, and the right-hand column with the
 // connection, the transducer and recording. Its handlers keep the names of the form's events;
 // they live in one file per concern (main_window.cpp, connection_panel.cpp, register_tree_handlers.cpp,
-// log_pane.cpp, device_catalogue_handlers.cpp, exchange_host_calls.cpp, main_window_hooks.cpp).
+// log_pane.cpp, device_catalogue_handlers.cpp, exchange_host_calls.cpp, recording.cpp, calibration.cpp).
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "modbus/exchange_host.h"
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
+#include "ui/calibration_chart.h"
 #include "ui/message_presenter.h"
 #include "ui/program_files.h"
 #include "ui/register_tree_model.h"
@@ -38,6 +40,10 @@ void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& 
 
 // The save dialog of the log pane: returns the chosen file, or an empty text when cancelled.
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& startDirectory)>;
+
+// The recording period of a period text: its integer value, or 1000 ms when the text is no integer
+// or asks for less than 1 ms.
+int RecordingPeriodOf(const QString& text);
 
 class TForm1 : public QWidget, public ExchangeHost {
     Q_OBJECT
@@ -91,6 +97,19 @@ public:
     void HighlightTick();
     void btResetClick();
 
+    // --- Recording
+    void spbRecClick();
+    void mnRejestracjaClick();
+    void StartRecording(const QString& name);
+    void RecordingTick();
+    void ePeriodExit();
+
+    // --- Calibration histogram
+    void mnKalibracjaClick();
+    // Returns false when the value is no integer: it then has no bar and the chart is not rescaled.
+    bool CountCalibrationValue(const std::u16string& value);
+    void ScaleCalibrationChart();
+
     // --- Log pane
     void Wyczy1Click();
     void Kopiuj1Click();
@@ -98,6 +117,8 @@ public:
     // The pane's lines, each ended by CR LF, in UTF-8. Returns the system's error text on failure.
     std::optional<QString> SaveLogText(const QString& path) const;
     bool LogPaneEmpty() const;
+    // Removes the text only; margins and tab stops stay.
+    void EmptyLogPane();
 
     // --- ExchangeHost: what the exchange needs of the window
     void ShowMessage(const std::u16string& text) override;
@@ -148,6 +169,7 @@ public:
     QAction* mnRejestracja = nullptr;
     QAction* mnKalibracja = nullptr;
     QWidget* Chart1 = nullptr;  // the calibration chart's container
+    CalibrationChart* CalibrationPlot = nullptr;  // the chart inside Chart1, with Series1, Label10, Label11
     QPlainTextEdit* Memo1 = nullptr;
     QMenu* MemoMenu = nullptr;
     QAction* Wyczy1 = nullptr;
@@ -157,6 +179,7 @@ public:
     QAction* logClearOnStart = nullptr;
     QAction* logDebug = nullptr;
     QTimer* HighlightTimer = nullptr;  // timer 1
+    QTimer* RecordingTimer = nullptr;  // timer 2
 
     LogFormatSettings logFormat;
 
@@ -182,8 +205,14 @@ private:
     // Recording and the calibration chart: their controls' signals and the chart inside Chart1,
     // set up once the layout stands and before FormCreate.
     void SetUpRecordingAndCalibration();
+    void SetUpCalibrationChart();
     // Part of "Wyczyść": the calibration chart loses its bars.
     void ClearCalibrationBars();
+    // How "Rejestracja" and "Kalibracja" begin: the register last clicked fills the register field
+    // and writing is off. False when no register is current.
+    bool TakeCurrentRegisterForRun();
+    // The conversion errors of calibration replies, shown once the exchange that met them is over.
+    void ShowCalibrationErrors();
 
     ProgramFiles files_;
     RegisterMap map_;
@@ -195,9 +224,13 @@ private:
     QWidget* helpWindow_ = nullptr;
     QString saveDialogDirectory_;
     int treeUpdateDepth_ = 0;
+    // The text control cannot tell an empty pane from one holding a single empty line.
+    bool paneHoldsOneEmptyLine_ = false;
     // Counts map replacements, so a deferred step never reaches a node of an earlier map.
     unsigned mapGeneration_ = 0;
     bool closed_ = false;
+    // Calibration replies whose value is no integer, each waiting for its error box.
+    std::deque<QString> calibrationErrors_;
 };
 
 }  // namespace kvb

@@ -26,6 +26,18 @@ TEST(CalibrationCounts, ValuesAreFoundIgnoringLetterCase) {
     EXPECT_EQ(counts[0].value, u"$ff");  // the text first seen stays
 }
 
+TEST(CalibrationCounts, FindLooksUpIgnoringLetterCaseWithoutCounting) {
+    std::vector<CalibrationEntry> counts;
+    EXPECT_EQ(FindCalibrationEntry(counts, u"$ff"), nullptr);
+    RaiseCalibrationCount(counts, u"$ff");
+    RaiseCalibrationCount(counts, u"$FF");
+    const CalibrationEntry* found = FindCalibrationEntry(counts, u"$Ff");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->count, 2);
+    EXPECT_EQ(FindCalibrationEntry(counts, u"$F"), nullptr);
+    EXPECT_EQ(counts[0].count, 2) << "looking up counts nothing";
+}
+
 TEST(CalibrationCounts, EmptyValueIsAnEntryOfItsOwn) {
     std::vector<CalibrationEntry> counts;
     RaiseCalibrationCount(counts, u"");

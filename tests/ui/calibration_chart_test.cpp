@@ -82,14 +82,14 @@ TEST_F(CalibrationChartTest, StatisticsFollowTheRunsReadings) {
     EXPECT_EQ(LabelText("lbStatMean"), "średnia: -7,00");
 }
 
-TEST_F(CalibrationChartTest, BarsKeepAscendingValueOrderLaterAfterEarlier) {
+TEST_F(CalibrationChartTest, BarsKeepAscendingValueOrderWithOneBarPerValue) {
     chart.AddBar(100, 2);
     chart.AddBar(99, 1);
     chart.AddBar(100, 4);
     chart.AddBar(-3, 1);
     chart.AddBar(101, 2);
     chart.AddBar(100, 6);
-    const std::vector<CalibrationBar> expected{{-3, 1}, {99, 1}, {100, 2}, {100, 4}, {100, 6}, {101, 2}};
+    const std::vector<CalibrationBar> expected{{-3, 1}, {99, 1}, {100, 6}, {101, 2}};
     EXPECT_EQ(chart.Series1(), expected);
 }
 

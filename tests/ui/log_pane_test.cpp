@@ -62,6 +62,21 @@ TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
     EXPECT_TRUE(presenter.errors.isEmpty());
 }
 
+TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
+    form->Wyczy1->trigger();
+    EXPECT_TRUE(form->LogPaneEmpty());
+    form->AppendLogLine(u"");
+    EXPECT_FALSE(form->LogPaneEmpty()) << "one empty line is a line";
+    form->AppendLogLine(u"");
+    form->AppendLogLine(u"SIG\t4,05");
+    const std::filesystem::path target = dir / "zapis.txt";
+    form->SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(target.string()); });
+    form->Zapiszdopliku1->trigger();
+    QFile file(QString::fromStdString(target.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\r\n\r\nSIG\t4,05\r\n"));
+}
+
 TEST_F(LogPaneTest, CancellingTheDialogWritesNothing) {
     form->SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
     form->Zapiszdopliku1->trigger();

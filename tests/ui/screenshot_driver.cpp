@@ -1,8 +1,10 @@
 // Opens the real window beside the sample maps, connects to a port, loads a device type, reads
-// the first group of registers and saves a picture of the window.
-//   kvb10cfg_screenshot PORT DEVICE OUTPUT.png
+// the first group of registers and saves a picture of the window. With --calibration it runs a
+// calibration of "R2" instead and takes the picture while the run goes on.
+//   kvb10cfg_screenshot PORT DEVICE OUTPUT.png [--calibration]
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -22,13 +24,50 @@ void Settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
 }
 
+// The first two groups are opened and read, then the first register is picked.
+void ReadFirstGroups(kvb::TForm1& form) {
+    kvb::RegisterTreeModel* model = form.TreeModel();
+    QModelIndex firstRegister;
+    for (int row = 0, read = 0; row < model->rowCount() && read < 2; ++row) {
+        const QModelIndex group = model->index(row, 0);
+        if (model->rowCount(group) == 0) continue;
+        form.VT->expand(group);
+        form.VT->setCurrentIndex(group);
+        form.VTClick();
+        form.VTColumnDblClick(group);
+        if (!firstRegister.isValid()) firstRegister = model->index(0, 0, group);
+        ++read;
+    }
+    if (firstRegister.isValid()) {
+        form.VT->setCurrentIndex(firstRegister);
+        form.VTClick();
+    }
+}
+
+// "R2" clicked in the tree, then "Kalibracja" at a short period; the run goes on for a few seconds.
+void RunCalibration(kvb::TForm1& form) {
+    const kvb::RegisterNode* r2 = kvb::FindNodeByName(form.Map(), u"R2");
+    if (r2 == nullptr) return;
+    const QModelIndex index = form.TreeModel()->IndexOf(r2);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) form.VT->expand(up);
+    form.VT->setCurrentIndex(index);
+    form.VTClick();
+    form.ePeriod->setText(QStringLiteral("50"));
+    form.ePeriodExit();
+    form.mnKalibracjaClick();
+    QEventLoop running;
+    QTimer::singleShot(4000, &running, &QEventLoop::quit);
+    running.exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kvb10cfg"));
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kvb10cfg_screenshot PORT DEVICE OUTPUT.png\n");
+    const bool calibration = argc == 5 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("--calibration");
+    if (argc != 4 && !calibration) {
+        std::fprintf(stderr, "usage: kvb10cfg_screenshot PORT DEVICE OUTPUT.png [--calibration]\n");
         return 2;
     }
     const QString port = QString::fromLocal8Bit(argv[1]);
@@ -55,22 +94,10 @@ int main(int argc, char* argv[]) {
     form.cbxDeviceSelect();
     Settle();
 
-    // The first two groups are opened and read, then the first register is picked.
-    kvb::RegisterTreeModel* model = form.TreeModel();
-    QModelIndex firstRegister;
-    for (int row = 0, read = 0; row < model->rowCount() && read < 2; ++row) {
-        const QModelIndex group = model->index(row, 0);
-        if (model->rowCount(group) == 0) continue;
-        form.VT->expand(group);
-        form.VT->setCurrentIndex(group);
-        form.VTClick();
-        form.VTColumnDblClick(group);
-        if (!firstRegister.isValid()) firstRegister = model->index(0, 0, group);
-        ++read;
-    }
-    if (firstRegister.isValid()) {
-        form.VT->setCurrentIndex(firstRegister);
-        form.VTClick();
+    if (calibration) {
+        RunCalibration(form);
+    } else {
+        ReadFirstGroups(form);
     }
     Settle();
     if (!form.grab().save(output)) {
