@@ -55,5 +55,8 @@ bool ComSetTimeouts(std::uint16_t readInterval, std::uint16_t readTotalMultiplie
 void ComClose();
 std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length);
 bool ComRead(ReplyCompleteTest complete = nullptr);
+// Looks, without waiting, whether the open device has hung up or failed, and records that in
+// TCOM.Lost. Lets an idle window notice a pulled adapter before the next exchange.
+bool ComCheckLost();
 
 }  // namespace kvb

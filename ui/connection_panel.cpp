@@ -63,4 +63,8 @@ void TForm1::CheckLinkLost() {
     shConnect->SetColor(kIndicatorFailed);
 }
 
+void TForm1::WatchLink() {
+    if (TheSerialLink().Com.Opened && ComCheckLost()) CheckLinkLost();
+}
+
 }  // namespace kvb

@@ -170,6 +170,12 @@ void TForm1::BuildLayout() {
     HighlightTimer = Named(new QTimer(this), "HighlightTimer");
     HighlightTimer->setInterval(500);
     HighlightTimer->setSingleShot(true);
+
+    // A pulled adapter shows red even while nothing is being read.
+    LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
+    LinkWatchTimer->setInterval(1000);
+    connect(LinkWatchTimer, &QTimer::timeout, this, &TForm1::WatchLink);
+    LinkWatchTimer->start();
 }
 
 void TForm1::BuildConnectionPanel(QWidget* column) {

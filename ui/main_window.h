@@ -180,6 +180,7 @@ public:
     QAction* logDebug = nullptr;
     QTimer* HighlightTimer = nullptr;  // timer 1
     QTimer* RecordingTimer = nullptr;  // timer 2
+    QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
 
     LogFormatSettings logFormat;
 
@@ -202,6 +203,7 @@ private:
     void RunAction(const std::function<void()>& action);
     // The serial layer saw the device vanish during the last exchange: close and show red.
     void CheckLinkLost();
+    void WatchLink();
     // Recording and the calibration chart: their controls' signals and the chart inside Chart1,
     // set up once the layout stands and before FormCreate.
     void SetUpRecordingAndCalibration();

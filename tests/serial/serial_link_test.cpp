@@ -1,5 +1,6 @@
 // Opening and closing the port: state, exclusivity, line settings, time-outs.
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,6 +203,24 @@ TEST_F(LinkOnPty, TimeoutsFailWithoutAPortAndCloseAGoneOne) {
     EXPECT_FALSE(ComSetTimeouts(30, 0, 40, 0, 30));
     EXPECT_FALSE(link_.Com.Opened);
     EXPECT_EQ(link_.Handle, -1);
+}
+
+TEST_F(LinkOnPty, AnIdleCheckSeesTheDeviceGoWithoutWaiting) {
+    EXPECT_FALSE(ComCheckLost()) << "no port: nothing lost";
+    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
+    pair_.Write({0x01, 0x03});  // waiting bytes are no loss
+    EXPECT_FALSE(ComCheckLost());
+    EXPECT_FALSE(link_.Com.Lost);
+
+    pair_.CloseMaster();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ComCheckLost());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+    EXPECT_TRUE(link_.Com.Lost);
+    EXPECT_TRUE(link_.Com.Opened) << "closing is the caller's decision";
+
+    ComClose();
+    EXPECT_FALSE(link_.Com.Lost);
 }
 
 TEST_F(LinkOnPty, WriteWhileClosedSendsNothingAndKeepsTheReply) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
 
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
@@ -98,6 +100,19 @@ TEST_F(ConnectionPanelTest, APulledAdapterClosesThePortAndShowsRed) {
     ASSERT_EQ(Indicator(), kGreen);
     line.CloseMaster();
     DoubleClick(IndexOf(u"Odczyty"));
+    EXPECT_EQ(Indicator(), kRed);
+    EXPECT_FALSE(TheSerialLink().Com.Opened);
+}
+
+TEST_F(ConnectionPanelTest, APulledAdapterShowsRedWithoutAnyExchange) {
+    PtyPair line;
+    PickPort(QString::fromStdString(line.SlavePath()));
+    ASSERT_EQ(Indicator(), kGreen);
+    QTest::qWait(1200);
+    EXPECT_EQ(Indicator(), kGreen) << "an idle, present device stays green";
+    line.CloseMaster();
+    const QDeadlineTimer patience(5000);
+    while (Indicator() != kRed && !patience.hasExpired()) QTest::qWait(50);
     EXPECT_EQ(Indicator(), kRed);
     EXPECT_FALSE(TheSerialLink().Com.Opened);
 }
