@@ -27,7 +27,7 @@ inline std::filesystem::path WriteMap(const TempDir& dir, const std::vector<Regi
                                       const std::string& fileName = "test.dat") {
     RegisterMap map;
     RegisterNode& group = AddGroup(map, u"Pomiary");
-    for (const RegisterFields& spec : registers) Add(map, &group, spec);
+    for (const RegisterFields& fields : registers) Add(map, &group, fields);
     const std::filesystem::path path = dir / fileName;
     std::ofstream out(path, std::ios::binary);
     SaveRegisterMap(out, map);
