@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test, then fuzzes the map reader for a bounded time.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes
+# the map reader for a bounded time, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -8,10 +8,9 @@ bash scripts/deps.sh
 jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
 
-if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
-  cmake --preset fuzz
-  cmake --build --preset fuzz -j "$jobs"
-  ctest --preset fuzz
-fi
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
+
+ctest --preset asan -j "$jobs"
