@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "modbus/frame.h"
+#include "modbus/function_codes.h"
 #include "sim/function_codes.h"
 
 namespace kvb::sim {
@@ -53,7 +54,7 @@ bool ModbusResponder::Addressed(const std::vector<std::uint8_t>& request) const 
 }
 
 std::vector<std::uint8_t> ModbusResponder::Answer(const std::vector<std::uint8_t>& request) {
-    std::vector<std::uint8_t> reply = request[1] == kDiagnostics ? Diagnostics(request) : RegisterAccess(request);
+    std::vector<std::uint8_t> reply = request[1] == kFunctionDiagnostics ? Diagnostics(request) : RegisterAccess(request);
     if (request[0] == MODBUS_BROADCAST_ADDRESS) reply.clear();
     return reply;
 }

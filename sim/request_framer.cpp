@@ -3,6 +3,7 @@
 #include <modbus.h>
 
 #include "modbus/frame.h"
+#include "modbus/function_codes.h"
 #include "sim/function_codes.h"
 
 namespace kvb::sim {
@@ -18,7 +19,7 @@ std::size_t ExpectedLength(const std::vector<std::uint8_t>& bytes) {
     switch (bytes[1]) {
     case MODBUS_FC_READ_HOLDING_REGISTERS:
     case MODBUS_FC_WRITE_SINGLE_REGISTER:
-    case kDiagnostics:
+    case kFunctionDiagnostics:
         return 8;
     case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
         return bytes.size() < 7 ? kNeedMoreBytes : 9 + static_cast<std::size_t>(bytes[6]);
