@@ -29,13 +29,13 @@ private:
     ExchangeHost& host_;
 };
 
-// Sets a flag for the length of a scope, exceptions included.
-class FlagScope {
+// Clears a flag when the scope ends, exceptions included.
+class ClearedOnExit {
 public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit ClearedOnExit(bool& flag) : flag_(flag) {}
+    ~ClearedOnExit() { flag_ = false; }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
 
 private:
     bool& flag_;
@@ -66,7 +66,11 @@ void ModbusMaster::ReadRegister(RegisterNode& node) {
         nextInWalk_ = &node;
         return;
     }
-    FlagScope walk(walking_);
+    walking_ = true;
+    const ClearedOnExit walk(walking_);
+    // However the walk ends, by its last register, a failure or an exception, nothing of it stays
+    // pending: a broken walk would otherwise hold every later click and read of the tree.
+    const ClearedOnExit walkEnd(state_.GroupRead);
     for (RegisterNode* next = &node; next != nullptr;) {
         nextInWalk_ = nullptr;
         ReadOneRegister(*next);

@@ -46,8 +46,9 @@ struct WorkState {
     int RecPeriod = 1000;
     std::vector<CalibrationEntry> CalibrationCounts;
 
-    // Before the map is replaced: no reference may outlive its node.
+    // Before the map is replaced: no reference, and no group walk, may outlive its node.
     void DropNodeReferences() {
+        GroupRead = false;
         CurNode = nullptr;
         CurDesc = nullptr;
         RecNode = nullptr;

@@ -70,23 +70,25 @@ TEST_F(GroupTest, ChildrenAreFoundThroughTheHasChildrenFlag) {
     ExpectNothingSent();
 }
 
-TEST_F(GroupTest, BrokenWalkResumesWhenTheFailedRegisterReadsAgain) {
+// A broken walk leaves nothing pending: a later read of the failed register reads that register
+// alone, and clicks in the tree are not held.
+TEST_F(GroupTest, BrokenWalkLeavesNothingPending) {
     {
         ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Silent()});
         master.ReadNode(g);
         device.Requests();
     }
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1"}));
-    EXPECT_TRUE(State().GroupRead);
+    EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, b);
 
-    // A double-click reads CurNode again.
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(2)), DeviceStep::Reply(WordReply(3))});
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(2))});
     master.ReadNode(State().CurNode);
-    EXPECT_EQ(device.Requests().size(), 2U);
-    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2", u"C\t3", u""}));
+    EXPECT_EQ(device.Requests().size(), 1U);
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2"}));
     EXPECT_FALSE(State().GroupRead);
-    EXPECT_EQ(State().CurNode, nullptr);
+    EXPECT_EQ(State().CurNode, b);
+    ExpectNothingSent();
 }
 
 struct BreakCase {
@@ -103,7 +105,7 @@ TEST_P(WalkBreaksOff, AtTheFailingRegister) {
     ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), GetParam().step});
     master.ReadNode(g);
     EXPECT_EQ(device.Requests().size(), 2U);
-    EXPECT_TRUE(State().GroupRead);
+    EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, b);
     EXPECT_EQ(b->descriptor.Value, u"");
     ExpectNothingSent();
@@ -120,31 +122,27 @@ TEST_F(GroupTest, ClosedPortBreaksTheWalkOff) {
     master.ReadNode(g);
     EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"G:"});
-    EXPECT_TRUE(State().GroupRead);
+    EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, a);
 }
 
-// A recording tick while a broken walk is pending reads its register, then walks on among the
-// recorded register's siblings.
-TEST_F(GroupTest, RecordingTickResumesAPendingWalkFromItsRegister) {
+// A recording tick after a broken walk reads the recorded register only.
+TEST_F(GroupTest, RecordingTickAfterABrokenWalkReadsOnlyItsRegister) {
     {
         ScriptedDevice device(pty, {DeviceStep::Silent()});
         master.ReadNode(g);
         device.Requests();
     }
-    ASSERT_TRUE(State().GroupRead);
     host.recordDown = true;
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(7)), DeviceStep::Reply(WordReply(8))});
+    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(7))});
     master.ReadNode(x);
     const auto& requests = device.Requests();
-    ASSERT_EQ(requests.size(), 2U);
+    ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(AddressIn(requests[0]), 11);
-    EXPECT_EQ(AddressIn(requests[1]), 12);
-    ASSERT_EQ(host.lines.size(), 4U);
+    ASSERT_EQ(host.lines.size(), 2U);
     EXPECT_EQ(host.lines[1].substr(8), u"\t7");
-    EXPECT_EQ(host.lines[2].substr(8), u"\t8");
-    EXPECT_EQ(host.lines[3], u"");
     EXPECT_FALSE(State().GroupRead);
+    ExpectNothingSent();
 }
 
 // Every child is read as a register, whatever its own Access; the walk passes no group boundary.
@@ -170,14 +168,13 @@ TEST_F(GroupTest, LongGroupWalksToTheEnd) {
     EXPECT_FALSE(State().GroupRead);
 }
 
-// A register further on whose address does not convert ends the walk with the error; the walk
-// can be taken up again once it is read.
+// A register further on whose address does not convert ends the walk with the error.
 TEST_F(GroupTest, ConversionErrorInsideTheWalkPropagates) {
     b->descriptor.Address = u"bad";
     ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1))});
     EXPECT_THROW(master.ReadNode(g), ConversionError);
     device.Requests();
-    EXPECT_TRUE(State().GroupRead);
+    EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, b);
     ExpectNothingSent();
 }

@@ -115,7 +115,7 @@ TEST_F(SimExchangeTest, ExceptionFromTheDeviceBreaksTheWalk) {
     EXPECT_EQ(outcomes, (std::vector<ExchangeOutcome>{ExchangeOutcome::Ok, ExchangeOutcome::Ok,
                                                        ExchangeOutcome::ExceptionReply}));
     EXPECT_EQ(master.State().Rslt.ErrorText, u"błąd !");
-    EXPECT_TRUE(master.State().GroupRead);
+    EXPECT_FALSE(master.State().GroupRead);
     EXPECT_EQ(master.State().CurNode, &Node(u"OFS"));
 }
 
