@@ -5,8 +5,9 @@
 
 #include "modbus/function_codes.h"
 #include "modbus/log_lines.h"
-#include "modbus/reply_complete.h"
 #include "modbus/reply_decoder.h"
+#include "modbus/reply_match.h"
+#include "modbus/reply_watch.h"
 #include "modbus/request_builders.h"
 #include "regmap/number_text.h"
 #include "serial/serial_link.h"
@@ -131,27 +132,38 @@ void ModbusMaster::Exchange() {
     }
     state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
     ComWrite(frame_.Bytes, frame_.FrameLength);
-    ComRead(&ReplyComplete);
-    const auto received = static_cast<std::uint16_t>(std::min<std::uint32_t>(link.Com.BytesRead, kSerialBufferSize));
+    ReplyWatch watch(frame_, link.Com.Echo);
+    ComRead(&watch);
+    const auto received = std::min<std::size_t>(link.Com.BytesRead, kSerialBufferSize);
+    ExchangeOutcome outcome = ExchangeOutcome::NoReply;
     // A vanished device counts as silence: whatever the failed read left is not a reply.
-    if (received == 0 || link.Com.Lost) {
-        Report(ExchangeOutcome::NoReply);
-        return;
-    }
+    if (!link.Com.Lost) outcome = TakeReply(std::span(link.Reply, received), watch.Settle(link.Reply, received));
+    // A reply still on its way must not pass for the next request's.
+    if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
+        ComRequireQuiet(ExpectedReplyLength(frame_));
+    Report(outcome);
+}
+
+ExchangeOutcome ModbusMaster::TakeReply(std::span<const std::uint8_t> received, std::size_t echoLength) {
+    const std::span<const std::uint8_t> reply = received.subspan(std::min(echoLength, received.size()));
+    // Nothing, or the adapter's echo alone: the device did not answer.
+    if (reply.empty()) return ExchangeOutcome::NoReply;
     state_.Log.StatusText.clear();
-    state_.Log.RxHex = Widen(HexText(link.Reply, received));
-    if (CheckCrc(link.Reply, received)) {
+    // The echo is shown too, so a user can see that the adapter echoes.
+    state_.Log.RxHex = Widen(HexText(received.data(), static_cast<std::uint16_t>(received.size())));
+    if (const std::size_t length = AnsweringLength(frame_, reply); length > 0) {
+        reply_ = reply.first(length);
         MsgReplyOk();
-        Report(state_.Rslt.Ok == 1 ? ExchangeOutcome::Ok : ExchangeOutcome::ExceptionReply);
-    } else {
-        MsgCrcError();
-        Report(ExchangeOutcome::CrcError);
+        reply_ = {};
+        return state_.Rslt.Ok == 1 ? ExchangeOutcome::Ok : ExchangeOutcome::ExceptionReply;
     }
+    MsgCrcError();
+    return CheckCrc(reply.data(), static_cast<std::uint16_t>(reply.size())) ? ExchangeOutcome::WrongReply
+                                                                          : ExchangeOutcome::CrcError;
 }
 
 bool ModbusMaster::DecodeReply() {
-    const std::uint8_t* reply = TheSerialLink().Reply;
-    if (reply[1] & kExceptionBit) {
+    if (reply_[1] & kExceptionBit) {
         state_.Rslt.ErrorText = u"błąd !";
         state_.Rslt.Ok = 0;
         return false;
@@ -161,7 +173,8 @@ bool ModbusMaster::DecodeReply() {
     // What was asked decides, not the function code the reply claims.
     switch (frame_.Bytes[1]) {
         case kFunctionReadHoldingRegisters:
-            state_.Rslt.ResultText = DecodeReadReply(frame_.TypeCode, std::span(TheSerialLink().Reply));
+            // The data only: a byte count is never trusted past the frame, nor the CRC taken for data.
+            state_.Rslt.ResultText = DecodeReadReply(frame_.TypeCode, reply_.first(reply_.size() - 2));
             StoreValue();
             break;
         case kFunctionWriteSingleRegister:

@@ -5,7 +5,9 @@
 //
 // Conversion errors (ConversionError) and requests the frame cannot carry (RequestError) end the
 // action that asked for them and propagate to the caller; nothing is sent then.
+#include <cstdint>
 #include <functional>
+#include <span>
 
 #include "modbus/exchange_host.h"
 #include "modbus/frame.h"
@@ -15,7 +17,9 @@
 namespace kvb {
 
 // How the last exchange ended, for callers that report it (the command-line front end).
-enum class ExchangeOutcome { NotConnected, NoReply, CrcError, ExceptionReply, Ok };
+// WrongReply: a frame whose CRC checks but that does not answer the request (another slave,
+// function, byte count or echoed field); it is logged as a CRC error is.
+enum class ExchangeOutcome { NotConnected, NoReply, CrcError, WrongReply, ExceptionReply, Ok };
 
 class ModbusMaster {
 public:
@@ -44,7 +48,12 @@ public:
     // Sends the request frame and runs the steps after the reply.
     void Exchange();
 
-    // The steps after a reply, in the order Exchange runs them.
+    // The steps after the read: `received` is everything that came, the first `echoLength` bytes
+    // being the adapter's echo of the request. Only a frame that answers the request is decoded;
+    // anything else is logged as a CRC error. Sends nothing and does not report the outcome.
+    ExchangeOutcome TakeReply(std::span<const std::uint8_t> received, std::size_t echoLength);
+
+    // The steps after a reply that answers the request, in the order TakeReply runs them.
     bool DecodeReply();
     void StoreValue();
     bool NextGroupSibling();
@@ -62,6 +71,8 @@ private:
     RequestFrame frame_;
     WorkState state_;
     std::function<void(ExchangeOutcome)> observer_;
+    // The frame that answered the request, CRC included, while the steps after it run.
+    std::span<const std::uint8_t> reply_;
 
     // A group walk runs as a loop in the outermost ReadRegister; a log step inside it only
     // names the next register, so a group of any size never deepens the stack.

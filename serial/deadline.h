@@ -13,17 +13,25 @@ public:
 
     static Deadline Never() { return Deadline(); }
 
-    static Deadline After(std::chrono::milliseconds span) {
+    static Deadline At(Clock::time_point at) {
         Deadline deadline;
         deadline.limited_ = true;
-        deadline.at_ = Clock::now() + span;
+        deadline.at_ = at;
         return deadline;
     }
+
+    static Deadline After(Clock::duration span) { return At(Clock::now() + span); }
 
     static Deadline Earlier(const Deadline& a, const Deadline& b) {
         if (!a.limited_) return b;
         if (!b.limited_) return a;
         return a.at_ <= b.at_ ? a : b;
+    }
+
+    static Deadline Later(const Deadline& a, const Deadline& b) {
+        if (!a.limited_) return a;
+        if (!b.limited_) return b;
+        return a.at_ >= b.at_ ? a : b;
     }
 
     bool Limited() const { return limited_; }

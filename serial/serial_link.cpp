@@ -38,7 +38,10 @@ int ComCreate(const std::string& devicePath) {
 bool ComOpen(const std::string& devicePath, const std::string& mode) {
     SerialLink& link = TheSerialLink();
     ComClose();  // does nothing unless a port is open
+    // Whatever was learnt of the previous line does not hold for this one.
     link.Com.Lost = false;
+    link.Com.Echo = LocalEcho::Unknown;
+    link.QuietNeeded = false;
 
     link.Handle = ComCreate(devicePath);
     if (link.Handle < 0) return false;

@@ -1,21 +1,23 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "serial/deadline.h"
+#include "serial/line_timing.h"
 #include "serial/port_wait.h"
 #include "serial/serial_link.h"
 
 namespace kvb {
 namespace {
 
-Deadline ReadDeadline(const SerialTimeouts& timeouts) {
-    const std::uint64_t total = std::uint64_t{timeouts.ReadTotalTimeoutMultiplier} * kSerialBufferSize +
-                                timeouts.ReadTotalTimeoutConstant;
-    if (total == 0) return Deadline::Never();
-    return Deadline::After(std::chrono::milliseconds(total));
+// The total time-out from `from`, with room for `expected` reply bytes on the line.
+Deadline ReadDeadline(const SerialLink& link, std::size_t expected, Deadline::Clock::time_point from) {
+    const auto total = ReadTotalTimeout(link.Timeouts);
+    if (total.count() == 0) return Deadline::Never();
+    return Deadline::At(from + total + WireTime(link.Dcb, expected));
 }
 
 // A device that went away gives no reply, whatever part of one had come before.
@@ -28,13 +30,15 @@ bool LoseReply(SerialLink& link) {
 
 }  // namespace
 
-bool ComRead(ReplyCompleteTest complete) {
+bool ComRead(ReadWatch* watch) {
     SerialLink& link = TheSerialLink();
     link.Com.BytesRead = 0;
     // Without a port there is nothing to wait for; with all time-outs zero this would never end.
     if (link.Handle < 0) return false;
 
-    const Deadline total = ReadDeadline(link.Timeouts);
+    const std::size_t expected = watch != nullptr ? watch->ExpectedLength() : 0;
+    // The reply cannot begin before the request has left the line.
+    Deadline total = ReadDeadline(link, expected, std::max(Deadline::Clock::now(), link.LineFreeAt));
     const auto interval = std::chrono::milliseconds(link.Timeouts.ReadIntervalTimeout);
     Deadline gap = Deadline::Never();  // the interval counts only from the first byte on
     std::size_t received = 0;
@@ -47,8 +51,15 @@ bool ComRead(ReplyCompleteTest complete) {
         if (count > 0) {
             received += static_cast<std::size_t>(count);
             link.Com.BytesRead = static_cast<std::uint32_t>(received);
-            if (complete != nullptr && complete(link.Reply, received)) break;
-            if (interval.count() > 0) gap = Deadline::After(interval);
+            const ReadWatch::Step step = watch != nullptr ? watch->Look(link.Reply, received) : ReadWatch::Step::More;
+            if (step == ReadWatch::Step::Whole) break;
+            if (step == ReadWatch::Step::EchoEnded) {
+                // The reply's time-outs count from the end of the echo.
+                total = ReadDeadline(link, expected, Deadline::Clock::now());
+                gap = Deadline::Never();
+            } else if (interval.count() > 0) {
+                gap = Deadline::After(interval);
+            }
             continue;
         }
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;

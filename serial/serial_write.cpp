@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "serial/deadline.h"
+#include "serial/line_timing.h"
 #include "serial/port_wait.h"
+#include "serial/quiet_line.h"
 #include "serial/serial_link.h"
 
 namespace kvb {
@@ -17,29 +19,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Deadline WriteDeadline(const SerialTimeouts& timeouts, std::uint16_t length) {
+// The write's time-outs, with room for the request's own time on the line: at 1200 baud a
+// request of 35 bytes needs 320 ms.
+Deadline WriteDeadline(const SerialLink& link, std::uint16_t length) {
+    const SerialTimeouts& timeouts = link.Timeouts;
     const std::uint64_t total =
         std::uint64_t{timeouts.WriteTotalTimeoutMultiplier} * length + timeouts.WriteTotalTimeoutConstant;
     if (total == 0) return Deadline::Never();
-    return Deadline::After(std::chrono::milliseconds(total));
-}
-
-// The line time of one character: start bit, data bits, parity bit, stop bits.
-std::chrono::microseconds CharacterTime(const LineSettings& settings) {
-    const std::uint32_t bits = 1u + settings.dataBits + (settings.parity == Parity::None ? 0u : 1u) +
-                               (settings.stopBits == StopBits::One ? 1u : 2u);
-    return std::chrono::microseconds(1000000ull * bits / std::max<std::uint32_t>(settings.baud, 1));
+    return Deadline::After(std::chrono::milliseconds(total) + WireTime(link.Dcb, length));
 }
 
 // The write counts as done once the request has left the output queue, so the read's time-outs
 // start when the request is on the line, not while it is still being sent.
 void WaitUntilSent(int fd, const LineSettings& settings, const Deadline& deadline) {
-    const auto perCharacter = CharacterTime(settings);
     for (;;) {
         int queued = 0;
         if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0 || deadline.Expired()) return;
-        std::chrono::microseconds pause = std::max<std::chrono::microseconds>(perCharacter * queued, 1ms);
-        if (deadline.Limited()) pause = std::min<std::chrono::microseconds>(pause, 1ms * deadline.PollMilliseconds());
+        std::chrono::nanoseconds pause = std::max<std::chrono::nanoseconds>(WireTime(settings, static_cast<std::size_t>(queued)), 1ms);
+        if (deadline.Limited()) pause = std::min<std::chrono::nanoseconds>(pause, 1ms * deadline.PollMilliseconds());
         std::this_thread::sleep_for(pause);
     }
 }
@@ -51,6 +48,8 @@ std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length) {
     if (!link.Com.Opened) return 0;
     // No request is that long; refusing it keeps the fixed buffers intact.
     if (length > kSerialBufferSize) return 0;
+    // A late reply to the last request must not be taken for the reply to this one.
+    if (link.QuietNeeded) AwaitQuietLine(link);
     // Drops the late tail of an earlier reply, so the next read sees only the answer to this request.
     if (tcflush(link.Handle, TCIOFLUSH) != 0) {
         link.Com.Lost = true;
@@ -60,7 +59,8 @@ std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length) {
     std::memset(link.TxBuffer, 0, sizeof link.TxBuffer);
     if (length > 0) std::memcpy(link.TxBuffer, bytes, length);
 
-    const Deadline deadline = WriteDeadline(link.Timeouts, length);
+    const auto start = Deadline::Clock::now();
+    const Deadline deadline = WriteDeadline(link, length);
     std::size_t written = 0;
     bool failed = false;
     while (written < length) {
@@ -87,6 +87,9 @@ std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length) {
         return 0;
     }
     if (written > 0) WaitUntilSent(link.Handle, link.Dcb, deadline);
+    // Pseudo-terminals and USB adapters report an empty output queue at once: the line's rate
+    // says when the request is really out.
+    link.LineFreeAt = std::max(Deadline::Clock::now(), start + WireTime(link.Dcb, written));
     return static_cast<std::uint16_t>(written);
 }
 

@@ -6,7 +6,6 @@
 namespace kvb::sim {
 
 struct FaultPlan {
-    int delayMs = 0;        // every reply is sent this late
     unsigned dropEvery = 0;     // every N-th request to this slave goes unanswered (0: never)
     unsigned corruptEvery = 0;  // every N-th reply carries a bad CRC (0: never)
     std::set<std::uint16_t> failingAddresses;  // reads and writes touching these get exception 04

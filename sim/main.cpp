@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         std::cout << terminal.DevicePath() << std::endl;
 
         ModbusResponder responder(store, options.slave, options.faults.failingAddresses);
-        RequestServer(terminal.MasterDescriptor(), responder, options.faults).Run();
+        RequestServer(terminal.MasterDescriptor(), responder, options.faults, options.wire).Run();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "kvb10sim: " << e.what() << "\n";

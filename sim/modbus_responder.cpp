@@ -9,13 +9,10 @@
 #include "modbus/frame.h"
 #include "modbus/function_codes.h"
 #include "sim/function_codes.h"
+#include "sim/register_range.h"
 
 namespace kvb::sim {
 namespace {
-
-std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-}
 
 std::vector<std::uint8_t> ExceptionReply(const std::vector<std::uint8_t>& request, std::uint8_t code) {
     std::vector<std::uint8_t> reply{request[0], static_cast<std::uint8_t>(request[1] | 0x80), code};
@@ -68,20 +65,18 @@ std::vector<std::uint8_t> ModbusResponder::Diagnostics(const std::vector<std::ui
 
 std::vector<std::uint8_t> ModbusResponder::RegisterAccess(const std::vector<std::uint8_t>& request) {
     const std::uint8_t function = request[1];
-    const std::uint16_t first = WordAt(request, 2);
-    unsigned count = 1;
+    const RegisterRange range = RangeOf(request);
+    const auto [first, count] = range;
     // libmodbus 3.1.6 answers a bad count only after sleeping its response time-out (500 ms), to
     // flush a line it does not have here: checked here instead.
     if (function == MODBUS_FC_READ_HOLDING_REGISTERS) {
-        count = WordAt(request, 4);
         if (count < 1 || count > MODBUS_MAX_READ_REGISTERS)
             return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     } else if (function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS) {
-        count = WordAt(request, 4);
         if (count < 1 || count > MODBUS_MAX_WRITE_REGISTERS || request[6] != 2 * count)
             return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     }
-    if (TouchesFailing(first, count)) return ExceptionReply(request, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
+    if (FirstIn(failing_, range) != failing_.end()) return ExceptionReply(request, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
     if (!store_.Holds(first, count)) return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
 
     if (function == MODBUS_FC_READ_HOLDING_REGISTERS) store_.PrepareRead(first, count);
@@ -96,11 +91,6 @@ std::vector<std::uint8_t> ModbusResponder::ReplyFromLibrary(const std::vector<st
     const ssize_t got = read(replyPipe_[0], reply.data(), reply.size());
     reply.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return reply;
-}
-
-bool ModbusResponder::TouchesFailing(std::uint16_t first, unsigned count) const {
-    const auto it = failing_.lower_bound(first);
-    return it != failing_.end() && *it < first + static_cast<std::size_t>(count);
 }
 
 }  // namespace kvb::sim

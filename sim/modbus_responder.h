@@ -31,7 +31,6 @@ private:
     std::vector<std::uint8_t> Diagnostics(const std::vector<std::uint8_t>& request) const;
     std::vector<std::uint8_t> RegisterAccess(const std::vector<std::uint8_t>& request);
     std::vector<std::uint8_t> ReplyFromLibrary(const std::vector<std::uint8_t>& request);
-    bool TouchesFailing(std::uint16_t first, unsigned count) const;
 
     RegisterStore& store_;
     int slave_;

@@ -1,6 +1,7 @@
 #include "sim/options.h"
 
 #include <string_view>
+#include <utility>
 
 #include "regmap/number_text.h"
 #include "regmap/text_codec.h"
@@ -19,7 +20,17 @@ const char* const kUsage =
     "                   $XDG_RUNTIME_DIR/kvb10cfg/ports, or /tmp/kvb10cfg-UID/ports\n"
     "  --no-publish     no virtual port; use the printed device path\n"
     "  --seed N         seed of the wandering readings of registers SIG and R2\n"
-    "  --delay MS       answer every request MS milliseconds late (0 to 60000)\n"
+    "  --baud N         send at the wire rate of N baud (50 to 4000000): one character\n"
+    "                   time apart, and the reply's turnaround counted from the end of the\n"
+    "                   request on the line (default: bytes go out at once)\n"
+    "  --parity P       even, odd or none: 11 or 10 bits per character (default even)\n"
+    "  --stop-bits N    1 or 2 (default 1)\n"
+    "  --turnaround MS  the device's thinking time before every reply (0 to 60000)\n"
+    "  --delay MS       the same as --turnaround\n"
+    "  --echo           echo every byte the master sends, at the wire rate, before the\n"
+    "                   reply, as an echoing RS-485 adapter does\n"
+    "  --late ADDR:MS   answer requests touching register ADDR MS milliseconds later still\n"
+    "                   (may be given more than once)\n"
     "  --drop N         leave every N-th request unanswered\n"
     "  --corrupt N      send every N-th reply with a bad CRC\n"
     "  --exception ADDR answer exception 04 to reads and writes touching register ADDR\n"
@@ -35,6 +46,21 @@ long long NumberArgument(std::string_view option, std::string_view text, long lo
         throw UsageError(std::string(option) + " wants a number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not '" + std::string(text) + "'");
     return value;
+}
+
+Parity ParityArgument(std::string_view text) {
+    if (text == "even") return Parity::Even;
+    if (text == "odd") return Parity::Odd;
+    if (text == "none") return Parity::None;
+    throw UsageError("--parity is even, odd or none, not '" + std::string(text) + "'");
+}
+
+// "ADDR:MS"
+std::pair<std::uint16_t, std::chrono::milliseconds> LateArgument(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) throw UsageError("--late wants ADDR:MS, not '" + std::string(text) + "'");
+    const auto address = static_cast<std::uint16_t>(NumberArgument("--late ADDR", text.substr(0, colon), 0, 65535));
+    return {address, std::chrono::milliseconds(NumberArgument("--late MS", text.substr(colon + 1), 0, 60000))};
 }
 
 }  // namespace
@@ -69,8 +95,19 @@ SimOptions ParseOptions(int argc, const char* const* argv) {
             options.publish = false;
         } else if (arg == "--seed") {
             options.seed = static_cast<std::uint32_t>(NumberArgument(arg, value(), 0, 2147483647));
-        } else if (arg == "--delay") {
-            options.faults.delayMs = static_cast<int>(NumberArgument(arg, value(), 0, 60000));
+        } else if (arg == "--baud") {
+            options.wire.line.baud = static_cast<std::uint32_t>(NumberArgument(arg, value(), 50, 4000000));
+        } else if (arg == "--parity") {
+            options.wire.line.parity = ParityArgument(value());
+        } else if (arg == "--stop-bits") {
+            options.wire.line.stopBits = NumberArgument(arg, value(), 1, 2) == 1 ? StopBits::One : StopBits::Two;
+        } else if (arg == "--turnaround" || arg == "--delay") {
+            options.wire.turnaround = std::chrono::milliseconds(NumberArgument(arg, value(), 0, 60000));
+        } else if (arg == "--echo") {
+            options.wire.echo = true;
+        } else if (arg == "--late") {
+            const auto [address, late] = LateArgument(value());
+            options.wire.late[address] = late;
         } else if (arg == "--drop") {
             options.faults.dropEvery = static_cast<unsigned>(NumberArgument(arg, value(), 1, 2147483647));
         } else if (arg == "--corrupt") {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/faults.h"
+#include "sim/wire_plan.h"
 
 namespace kvb::sim {
 
@@ -15,6 +16,7 @@ struct SimOptions {
     bool publish = true;
     std::optional<std::uint32_t> seed;  // none: a fresh random seed
     FaultPlan faults;
+    WirePlan wire;
     std::string mapPath;
     bool help = false;
 };

@@ -3,79 +3,109 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include "sim/register_range.h"
 #include "sim/stop_signals.h"
 
 namespace kvb::sim {
 namespace {
 
-// A pause this long ends a burst of bytes: longer than 3.5 characters at any usual baud rate,
-// short enough that a cut frame is given up before the next request comes.
-constexpr int kSilenceMs = 10;
+using Clock = PacedLine::Clock;
+using namespace std::chrono_literals;
+
+// A pause this long (or ten characters on a slow line) ends a burst of bytes: longer than 3.5
+// characters, short enough that a cut frame is given up before the next request comes.
+constexpr auto kSilence = 10ms;
+constexpr int kSilenceCharacters = 10;
 // With nobody on the other end the line reports a hang-up at once; look again this much later.
 constexpr int kHangupRetryMs = 20;
-// A reply nobody reads is given up after this long, so a stalled client cannot stall the device.
+// Bytes nobody reads are given up after this long, so a stalled client cannot stall the device.
 constexpr int kSendTimeoutMs = 200;
 
-timespec Milliseconds(int ms) { return timespec{ms / 1000, static_cast<long>(ms % 1000) * 1000000L}; }
+timespec Span(Clock::duration span) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(span, Clock::duration::zero())).count();
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
 
 }  // namespace
 
-RequestServer::RequestServer(int lineDescriptor, ModbusResponder& responder, const FaultPlan& faults)
-    : line_(lineDescriptor), responder_(responder), faults_(faults), counter_(faults) {}
+RequestServer::RequestServer(int lineDescriptor, ModbusResponder& responder, const FaultPlan& faults, const WirePlan& wire)
+    : line_(lineDescriptor), responder_(responder), faults_(faults), wire_(wire), counter_(faults), paced_(wire.line) {}
 
 void RequestServer::Run() {
     while (!StopRequested()) {
         pollfd watch{line_, POLLIN, 0};
-        const timespec silence = Milliseconds(kSilenceMs);
-        const int ready = ppoll(&watch, 1, framer_.HasPartial() ? &silence : nullptr, &WaitMask());
+        const int ready = Wait(watch);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "ppoll");
         }
-        if (ready == 0) {
+        if (ready > 0 && (watch.revents & POLLIN) != 0) {
+            Receive();
+        } else if (ready > 0) {
+            Pause(kHangupRetryMs);
+        } else if (framer_.HasPartial() && Clock::now() >= SilenceEnd()) {
             framer_.LineFellSilent();
-            AnswerPending();
-            continue;
+            AnswerPending(Clock::now());
         }
-        if ((watch.revents & POLLIN) == 0) {
-            Pause(kHangupRetryMs);
-            continue;
-        }
-        std::uint8_t bytes[512];
-        const ssize_t got = read(line_, bytes, sizeof bytes);
-        if (got > 0) {
-            framer_.Append(bytes, static_cast<std::size_t>(got));
-            AnswerPending();
-        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-            Pause(kHangupRetryMs);
-        }
+        Send(paced_.TakeDue(Clock::now()));
     }
 }
 
-void RequestServer::AnswerPending() {
+int RequestServer::Wait(pollfd& watch) {
+    std::optional<Clock::time_point> until = paced_.NextDue();
+    if (framer_.HasPartial()) until = until ? std::min(*until, SilenceEnd()) : SilenceEnd();
+    const timespec left = Span(until ? *until - Clock::now() : Clock::duration::zero());
+    return ppoll(&watch, 1, until ? &left : nullptr, &WaitMask());
+}
+
+Clock::time_point RequestServer::SilenceEnd() const {
+    return lastArrival_ + std::max<Clock::duration>(kSilence, paced_.CharacterTime() * kSilenceCharacters);
+}
+
+void RequestServer::Receive() {
+    std::uint8_t bytes[512];
+    const ssize_t got = read(line_, bytes, sizeof bytes);
+    if (got <= 0) {
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) Pause(kHangupRetryMs);
+        return;
+    }
+    const auto count = static_cast<std::size_t>(got);
+    lastArrival_ = Clock::now();
+    const Clock::time_point over = paced_.Received(count, lastArrival_);
+    // An echoing adapter sends each byte back as it crosses the line.
+    if (wire_.echo) paced_.Send(std::vector<std::uint8_t>(bytes, bytes + count), lastArrival_);
+    framer_.Append(bytes, count);
+    AnswerPending(over);
+}
+
+void RequestServer::AnswerPending(Clock::time_point requestEnd) {
     while (auto request = framer_.NextRequest()) {
         if (!responder_.Addressed(*request) || counter_.DropNextRequest()) continue;
         std::vector<std::uint8_t> reply = responder_.Answer(*request);
         if (reply.empty()) continue;
         if (counter_.CorruptNextReply()) reply.back() ^= 0xFF;
-        if (faults_.delayMs > 0 && !Pause(faults_.delayMs)) return;
-        Send(reply);
+        paced_.Send(reply, requestEnd + wire_.turnaround + LateFor(*request));
     }
 }
 
-bool RequestServer::Pause(int ms) {
-    const timespec duration = Milliseconds(ms);
-    ppoll(nullptr, 0, &duration, &WaitMask());
-    return !StopRequested();
+std::chrono::milliseconds RequestServer::LateFor(const std::vector<std::uint8_t>& request) const {
+    const auto chosen = FirstIn(wire_.late, RangeOf(request));
+    return chosen == wire_.late.end() ? 0ms : chosen->second;
 }
 
-void RequestServer::Send(const std::vector<std::uint8_t>& reply) {
+void RequestServer::Pause(int ms) {
+    const timespec duration = Span(std::chrono::milliseconds(ms));
+    ppoll(nullptr, 0, &duration, &WaitMask());
+}
+
+void RequestServer::Send(const std::vector<std::uint8_t>& bytes) {
     std::size_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t wrote = write(line_, reply.data() + sent, reply.size() - sent);
+    while (sent < bytes.size()) {
+        const ssize_t wrote = write(line_, bytes.data() + sent, bytes.size() - sent);
         if (wrote > 0) {
             sent += static_cast<std::size_t>(wrote);
             continue;
@@ -83,7 +113,7 @@ void RequestServer::Send(const std::vector<std::uint8_t>& reply) {
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0 && errno != EAGAIN) return;
         pollfd watch{line_, POLLOUT, 0};
-        const timespec limit = Milliseconds(kSendTimeoutMs);
+        const timespec limit = Span(std::chrono::milliseconds(kSendTimeoutMs));
         if (ppoll(&watch, 1, &limit, &WaitMask()) <= 0 || (watch.revents & POLLOUT) == 0) return;
     }
 }

@@ -1,8 +1,10 @@
 // The connection panel: port, baud rate and parity lists, and the indicator beside the port.
 #include "serial/line_settings.h"
+#include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
 #include "ui/main_window.h"
+#include "ui/window_settings.h"
 
 namespace kvb {
 
@@ -40,7 +42,8 @@ void TForm1::Connect() {
         shConnect->SetColor(kIndicatorFailed);
         return;
     }
-    if (ComSetTimeouts(30, 0, 40, 0, 30)) {
+    // Time-outs that fit the line's rate, with the reply time-out typed beside the lists.
+    if (ComSetLineTimeouts(ReplyTimeoutOfText(eTimeout->text()))) {
         shConnect->SetColor(kIndicatorConnected);
     } else {
         ComClose();

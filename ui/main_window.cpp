@@ -187,6 +187,8 @@ void TForm1::BuildConnectionPanel(QWidget* column) {
     shConnect = Named(new ShapeIndicator(Serial), "shConnect");
     cbxBaud = EditableList(Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
     cbxParity = EditableList(Serial, "cbxParity", {"none", "even", "odd"}, 1);
+    eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), Serial), "eTimeout");
+    eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
 
     grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), Serial), 0, 0);
     grid->addWidget(ComCBox, 0, 1);
@@ -195,6 +197,9 @@ void TForm1::BuildConnectionPanel(QWidget* column) {
     grid->addWidget(cbxBaud, 1, 1);
     grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), Serial), 2, 0);
     grid->addWidget(cbxParity, 2, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), Serial), 3, 0);
+    grid->addWidget(eTimeout, 3, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("ms"), Serial), 3, 2);
 }
 
 void TForm1::BuildTransducerPanel(QWidget* column) {
@@ -359,6 +364,7 @@ void TForm1::FormCreate() {
     ePeriod->setText(settings.Interval);
     State().RecPeriod = RecordingPeriodOf(settings.Interval);
     eSlave->setText(settings.Slave);
+    eTimeout->setText(QString::number(settings.Timeout));
 
     logFormat = LogFormatSettings{};
     State().CalibrationCounts.clear();
@@ -378,6 +384,7 @@ void TForm1::FormClose() {
     settings.Split = VT->height();
     settings.Interval = ePeriod->text();
     settings.Slave = eSlave->text();
+    settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());

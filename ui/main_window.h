@@ -152,6 +152,7 @@ public:
     ShapeIndicator* shConnect = nullptr;
     QComboBox* cbxBaud = nullptr;
     QComboBox* cbxParity = nullptr;
+    QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
     QGroupBox* GroupBox2 = nullptr;
     QComboBox* cbxDevice = nullptr;
     QLineEdit* eSlave = nullptr;

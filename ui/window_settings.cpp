@@ -15,6 +15,8 @@ int LenientInteger(const QString& text, int fallback) {
     return ok ? value : fallback;
 }
 
+std::uint16_t ReplyTimeoutOfText(const QString& text) { return ReplyTimeoutWithin(LenientInteger(text, kDefaultReplyTimeoutMs)); }
+
 namespace {
 
 // Verbatim text; a comma in a hand-edited file makes the INI reader split the value.
@@ -38,6 +40,7 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Split = LenientInteger(TextValue(ini, "Form/Split", {}), defaults.Split);
     s.Interval = TextValue(ini, "Rejestracja/Interval", defaults.Interval);
     s.Slave = TextValue(ini, "Data/Slave", defaults.Slave);
+    s.Timeout = ReplyTimeoutOfText(TextValue(ini, "Data/Timeout", {}));
     return s;
 }
 
@@ -50,6 +53,7 @@ bool WriteWindowSettings(const QString& path, const WindowSettings& s) {
     ini.setValue("Form/Split", s.Split);
     ini.setValue("Rejestracja/Interval", s.Interval);
     ini.setValue("Data/Slave", s.Slave);
+    ini.setValue("Data/Timeout", s.Timeout);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -1,6 +1,11 @@
 #pragma once
-// The settings file: window geometry, tree pane height, recording period and slave address.
+// The settings file: window geometry, tree pane height, recording period, slave address and
+// reply time-out.
 #include <QString>
+
+#include <cstdint>
+
+#include "serial/line_timing.h"
 
 namespace kvb {
 
@@ -12,10 +17,15 @@ struct WindowSettings {
     int Split = 240;
     QString Interval = QStringLiteral("1000");
     QString Slave = QStringLiteral("1");
+    std::uint16_t Timeout = kDefaultReplyTimeoutMs;  // ms, within the reply time-out's range
 };
 
 // A decimal integer, or a hexadecimal one after "0x" or "$"; anything else gives `fallback`.
 int LenientInteger(const QString& text, int fallback);
+
+// The reply time-out a text gives, read as LenientInteger does and brought within its range; a
+// text that is not an integer gives the default.
+std::uint16_t ReplyTimeoutOfText(const QString& text);
 
 // Missing file, section or key: the defaults above.
 WindowSettings ReadWindowSettings(const QString& path);

@@ -12,6 +12,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 Bytes ReadReply(const Bytes& data) {
     Bytes reply = {0x01, 0x03, static_cast<std::uint8_t>(data.size())};
     reply.insert(reply.end(), data.begin(), data.end());
@@ -87,12 +89,63 @@ TEST_F(ExchangeTest, HexReadChecksTheMatchingOptionOnly) {
     }
 }
 
-TEST_F(ExchangeTest, ReplyFromAnotherSlaveIsAccepted) {
+struct WrongReplyCase {
+    const char* label;
+    const char16_t* count;
+    Bytes reply;
+};
+
+// Names the case in test listings.
+void PrintTo(const WrongReplyCase& c, std::ostream* os) { *os << c.label; }
+
+// Frames whose CRC checks but that do not answer the read: never decoded, logged as a CRC error
+// is, the value left empty; the next read is not disturbed.
+class WrongReply : public ExchangeTest, public testing::WithParamInterface<WrongReplyCase> {};
+
+TEST_P(WrongReply, IsLoggedAsACrcErrorAndNeverDecoded) {
+    const WrongReplyCase& c = GetParam();
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", c.count, u"RO", u"old"});
+    host.debug = true;
+    {
+        ScriptedDevice device(pty, {DeviceStep::Reply(c.reply)});
+        master.ReadNode(&reg);
+    }
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    EXPECT_EQ(State().Rslt.Ok, 0);
+    EXPECT_EQ(host.highlightRestarts, 0);
+    ASSERT_EQ(host.lines.size(), 1U);
+    EXPECT_EQ(host.lines[0], u"SIG\tcrc_error\t" + State().Log.TxHex + u"\t" + Widen(HexText(c.reply.data(), static_cast<std::uint16_t>(c.reply.size()))));
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::WrongReply});
+
+    const Bytes good = c.count == std::u16string(u"1") ? ReadReply({0x00, 0x07}) : ReadReply({0x00, 0x07, 0x00, 0x00});
+    ScriptedDevice device(pty, {DeviceStep::Reply(good)});
+    master.ReadNode(&reg);
+    device.Requests();
+    EXPECT_EQ(reg.descriptor.Value, u"7");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, WrongReply,
+    testing::Values(WrongReplyCase{"another_slave", u"1", WithCrc({0x07, 0x03, 0x02, 0x00, 0x2A})},
+                    WrongReplyCase{"another_function", u"1", WithCrc({0x01, 0x04, 0x02, 0x00, 0x2A})},
+                    WrongReplyCase{"byte_count_shorter_than_asked", u"2", WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A})},
+                    WrongReplyCase{"byte_count_longer_than_asked", u"1", WithCrc({0x01, 0x03, 0x04, 0x00, 0x2A, 0x00, 0x01})},
+                    WrongReplyCase{"byte_count_past_the_frame", u"1", WithCrc({0x01, 0x03, 0x02})},
+                    WrongReplyCase{"exception_from_another_slave", u"1", WithCrc({0x02, 0x83, 0x02})},
+                    WrongReplyCase{"write_reply", u"1", WithCrc({0x01, 0x06, 0x00, 0x04, 0x00, 0x01})}),
+    [](const testing::TestParamInfo<WrongReplyCase>& info) { return std::string(info.param.label); });
+
+// The device's reply and then one byte more: the reply counts, the stray byte is shown only.
+TEST_F(ExchangeTest, StrayByteAfterTheReplyIsLeftOut) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
-    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x07, 0x03, 0x02, 0x00, 0x2A}))});
+    host.debug = true;
+    Bytes reply = ReadReply({0x00, 0x2A});
+    reply.push_back(0x00);
+    ScriptedDevice device(pty, {DeviceStep::Reply(reply)});
     master.ReadNode(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"42");
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::Ok});
 }
 
 TEST_F(ExchangeTest, ExceptionReplyLeavesTheValueEmpty) {

@@ -93,6 +93,33 @@ TEST_F(WriteTest, ExceptionReplyToAWrite) {
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::ExceptionReply});
 }
 
+// A reply that is not the write's own: the write is not reported as done.
+TEST_F(WriteTest, ReplyThatDoesNotAnswerTheWriteIsACrcError) {
+    const Bytes request = {0x01, 0x06, 0x00, 0x0A, 0x04, 0xD2, 0x2B, 0x55};
+    const std::vector<std::pair<const char*, Bytes>> replies = {
+        {"other value", WithCrc({0x01, 0x06, 0x00, 0x0A, 0x04, 0xD3})},
+        {"other address", WithCrc({0x01, 0x06, 0x00, 0x0B, 0x04, 0xD2})},
+        {"other slave", WithCrc({0x02, 0x06, 0x00, 0x0A, 0x04, 0xD2})},
+        {"read reply", WithCrc({0x01, 0x03, 0x02, 0x04, 0xD2})},
+        {"multiple write reply", WithCrc({0x01, 0x10, 0x00, 0x0A, 0x00, 0x01})},
+    };
+    for (const auto& [what, reply] : replies) {
+        SCOPED_TRACE(what);
+        host.lines.clear();
+        outcomes.clear();
+        State().Rslt.ResultText.clear();
+        Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"1234"});
+        ScriptedDevice device(pty, {DeviceStep::Reply(reply)});
+        master.WriteCurrentNode();
+        EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
+        EXPECT_EQ(State().Rslt.Ok, 0);
+        EXPECT_EQ(State().Rslt.ResultText, u"");
+        EXPECT_EQ(State().Log.StatusText, u"crc_error");
+        EXPECT_EQ(host.highlightRestarts, 0);
+        EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::WrongReply});
+    }
+}
+
 TEST_F(WriteTest, ValueThatDoesNotConvertSendsNothing) {
     Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"12x"});
     EXPECT_THROW(master.WriteCurrentNode(), ConversionError);

@@ -1,5 +1,6 @@
 #pragma once
 // Byte frames for tests: a reply is written as its bytes and gets its CRC appended here.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,14 @@ inline Bytes WithCrc(Bytes bytes) {
     bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
     return bytes;
+}
+
+// A request frame holding `bytes` (CRC included), as a builder leaves it.
+inline RequestFrame RequestOf(const Bytes& bytes) {
+    RequestFrame frame;
+    std::copy(bytes.begin(), bytes.end(), frame.Bytes);
+    frame.FrameLength = static_cast<std::uint8_t>(bytes.size());
+    return frame;
 }
 
 }  // namespace kvb::test

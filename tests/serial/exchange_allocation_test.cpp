@@ -27,7 +27,10 @@ void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); 
 namespace kvb {
 namespace {
 
-bool WholeReply(const std::uint8_t*, std::size_t count) { return count >= 7; }
+struct WholeReply : ReadWatch {
+    std::size_t ExpectedLength() const override { return 7; }
+    Step Look(const std::uint8_t*, std::size_t count) override { return count >= 7 ? Step::Whole : Step::More; }
+};
 
 TEST(ExchangeAllocation, WriteAndReadAllocateNothing) {
     test::PtyPair pair;
@@ -42,10 +45,11 @@ TEST(ExchangeAllocation, WriteAndReadAllocateNothing) {
     });
 
     const std::uint8_t request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+    WholeReply watch;
     const std::size_t before = allocations;
     for (int round = 0; round < 3; ++round) {
         ComWrite(request, sizeof request);
-        ComRead(round == 0 ? nullptr : WholeReply);
+        ComRead(round == 0 ? nullptr : &watch);
     }
     const std::size_t during = allocations - before;
     const std::uint32_t lastRead = TheSerialLink().Com.BytesRead;

@@ -193,23 +193,26 @@ TEST_F(Exchange, AllZeroTimeoutsWaitForAFullBuffer) {
 }
 
 // Records what the read offered it; complete once 7 bytes are in.
-std::vector<std::size_t> offeredCounts;
-bool SevenBytesComplete(const std::uint8_t*, std::size_t count) {
-    offeredCounts.push_back(count);
-    return count >= 7;
-}
+struct SevenBytesComplete : ReadWatch {
+    std::vector<std::size_t> offeredCounts;
+    std::size_t ExpectedLength() const override { return 7; }
+    Step Look(const std::uint8_t*, std::size_t count) override {
+        offeredCounts.push_back(count);
+        return count >= 7 ? Step::Whole : Step::More;
+    }
+};
 
 TEST_F(Exchange, CompleteReplyEndsTheReadAtOnce) {
-    offeredCounts.clear();
+    SevenBytesComplete watch;
     ASSERT_TRUE(ComSetTimeouts(500, 0, 3000, 0, 100));
     Answer({Bytes(kReply.begin(), kReply.begin() + 2), Bytes(kReply.begin() + 2, kReply.end())}, 10ms);
     Send();
-    const auto took = Timed([] { EXPECT_TRUE(ComRead(SevenBytesComplete)); });
+    const auto took = Timed([&] { EXPECT_TRUE(ComRead(&watch)); });
     EXPECT_EQ(Received(), kReply);
     EXPECT_LT(took, 400ms);
-    ASSERT_FALSE(offeredCounts.empty());
-    EXPECT_TRUE(std::is_sorted(offeredCounts.begin(), offeredCounts.end()));
-    EXPECT_EQ(offeredCounts.back(), kReply.size());
+    ASSERT_FALSE(watch.offeredCounts.empty());
+    EXPECT_TRUE(std::is_sorted(watch.offeredCounts.begin(), watch.offeredCounts.end()));
+    EXPECT_EQ(watch.offeredCounts.back(), kReply.size());
 }
 
 void IgnoreSignal(int) {}

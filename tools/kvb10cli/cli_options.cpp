@@ -5,12 +5,14 @@
 #include <set>
 
 #include "serial/line_settings.h"
+#include "serial/line_timing.h"
 
 namespace kvb::cli {
 
 const char* const kUsage =
     "usage: kvb10cli ports\n"
-    "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] --map MAP.dat [--debug]\n"
+    "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout 40] --map MAP.dat\n"
+    "                [--debug]\n"
     "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n";
 
 namespace {
@@ -68,6 +70,11 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.parity = value;
         } else if (arg == "--period") {
             options.periodMs = NonNegativeNumber(arg, value);
+        } else if (arg == "--timeout") {
+            options.timeoutMs = NonNegativeNumber(arg, value);
+            if (options.timeoutMs < kMinReplyTimeoutMs || options.timeoutMs > kMaxReplyTimeoutMs)
+                throw UsageError("--timeout wants milliseconds from " + std::to_string(kMinReplyTimeoutMs) + " to " +
+                                 std::to_string(kMaxReplyTimeoutMs) + ", not \"" + value + "\"");
         } else if (arg == "--count") {
             options.count = NonNegativeNumber(arg, value);
         } else {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/line_timing.h"
+
 namespace kvb::cli {
 
 // A command line that does not say what to do; exit status 2.
@@ -19,6 +21,7 @@ struct CliOptions {
     std::string slave = "1";
     std::string map;
     bool debug = false;
+    int timeoutMs = kDefaultReplyTimeoutMs;  // the reply time-out, raised for slow devices
     int periodMs = 1000;
     int count = 1;
     std::string command;                 // ports, read, write, reset, record

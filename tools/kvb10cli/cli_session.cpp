@@ -10,6 +10,7 @@
 #include "regmap/errors.h"
 #include "regmap/map_file.h"
 #include "regmap/text_codec.h"
+#include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
 #include "tools/kvb10cli/cli_options.h"
@@ -38,7 +39,7 @@ public:
         com.Mode = ModeText(options.baud, options.parity);
         if (!ComOpen(com.PortPath, com.Mode))
             throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + ")");
-        if (!ComSetTimeouts(30, 0, 40, 0, 30)) throw CliError("cannot set the time-outs of port " + port);
+        if (!ComSetLineTimeouts(static_cast<std::uint16_t>(options.timeoutMs))) throw CliError("cannot set the time-outs of port " + port);
     }
     ~OpenedPort() { ComClose(); }
     OpenedPort(const OpenedPort&) = delete;
@@ -53,6 +54,8 @@ const char* OutcomeText(ExchangeOutcome outcome) {
             return "no reply";
         case ExchangeOutcome::CrcError:
             return "CRC error";
+        case ExchangeOutcome::WrongReply:
+            return "reply does not answer the request";
         case ExchangeOutcome::ExceptionReply:
             return "exception reply";
         case ExchangeOutcome::Ok:
