@@ -1,7 +1,9 @@
 #pragma once
 // The map the exchange tests serve with the simulator: group POMIARY of 50 WORD registers
-// W0..W49 (addresses 100.., values 0, 10, 20, ...), and group INFO with one register of every
-// other type. Written as a map file into a directory of the test's own.
+// W0..W49 (addresses 100.., values 0, 10, 20, ...), group INFO with one register of every
+// other type, group TRZY of three WORD registers T0..T2 (150.., values 100, 200, 300), and group
+// OPIS with a TEXT of 16 registers (300) and a WORD at 0x0300. Written as a map file into a
+// directory of the test's own.
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -28,6 +30,12 @@ inline void BuildSimMap(RegisterMap& map) {
         option.checkType = kCheckRadio;
     }
     Add(map, &info, {u"PRC", u"216", u"PREC", u"2", u"RO", u"3,25"});
+    RegisterNode& three = AddGroup(map, u"TRZY");
+    for (int i = 0; i < 3; ++i)
+        Add(map, &three, {u"T" + DecimalText(i), DecimalText(150 + i), u"WORD", u"1", u"RO", DecimalText(100 * (i + 1))});
+    RegisterNode& text = AddGroup(map, u"OPIS");
+    Add(map, &text, {u"DLUGI", u"300", u"TEXT", u"16", u"RO", u"Przetwornik pomiarowy KV10 nr 42"});
+    Add(map, &text, {u"ADR3", u"$0300", u"WORD", u"1", u"RO", u"5"});
 }
 
 inline std::filesystem::path WriteSimMap(const std::filesystem::path& path) {

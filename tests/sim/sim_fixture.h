@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -111,6 +112,21 @@ public:
             bytes.insert(bytes.end(), chunk, chunk + got);
             deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
         }
+    }
+
+    // Returns once `count` bytes are in, or with what came within `wait`.
+    std::vector<std::uint8_t> ReceiveCount(std::size_t count, std::chrono::milliseconds wait = std::chrono::milliseconds(2000)) const {
+        std::vector<std::uint8_t> bytes;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (bytes.size() < count) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd watch{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) break;
+            std::uint8_t chunk[256];
+            const ssize_t got = read(fd_, chunk, std::min(sizeof chunk, count - bytes.size()));
+            if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
     }
 
     std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& request,

@@ -6,8 +6,11 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/modbus/frame_bytes.h"
+#include "tests/modbus/scripted_device.h"
 #include "tests/modbus/sim_map.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -136,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"read_only", {"write", "W1", "5"}, 2, "rejestr tylko do odczytu"},
                     StatusCase{"slave_not_a_number", {"--slave", "abc", "read", "W1"}, 2, "'abc' is not a valid integer value"},
                     StatusCase{"value_not_a_number", {"write", "OFS", "1x"}, 2, "'1x' is not a valid integer value"},
-                    StatusCase{"baud_refused", {"--baud", "fast", "read", "W1"}, 2, "cannot open port"}),
+                    StatusCase{"baud_refused", {"--baud", "fast", "read", "W1"}, 2, "cannot open port"},
+                    StatusCase{"timeout_below_40", {"--timeout", "39", "read", "W1"}, 2, "--timeout wants milliseconds from 40 to 10000"},
+                    StatusCase{"timeout_above_10000", {"--timeout", "10001", "read", "W1"}, 2, "--timeout"},
+                    StatusCase{"timeout_not_a_number", {"--timeout", "1s", "read", "W1"}, 2, "--timeout"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, MapThatDoesNotLoad) {
@@ -180,6 +186,51 @@ TEST(CliFaults, CrcErrorAndExceptionReplyExitWithOne) {
     EXPECT_EQ(run.out, "W0\t0\nW1\t\nW2\t20\n");
     EXPECT_NE(run.err.find("W1: exception reply"), std::string::npos) << run.err;
 }
+
+struct FrameCase {
+    const char* label;
+    Bytes reply;
+    const char* out;
+    int status;
+    const char* err;
+};
+
+// Names the case in test listings.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.label; }
+
+class CliFrames : public testing::TestWithParam<FrameCase> {};
+
+// A device played byte for byte: what kvb10cli makes of frames the simulator never sends.
+TEST_P(CliFrames, OnlyTheRequestsOwnReplyIsAValue) {
+    const FrameCase& c = GetParam();
+    TempDir dir;
+    const std::string map = WriteSimMap(dir / "sim.dat").string();
+    PtyPair pty;
+    ScriptedDevice device(pty, {DeviceStep::Reply(c.reply)});
+    const ProgramRun run = RunProgram("kvb10cli", {"--port", pty.SlavePath(), "--map", map, "--debug", "read", "W1"}, dir.Path());
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{WithCrc({0x01, 0x03, 0x00, 0x65, 0x00, 0x01})});
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CliFrames,
+    testing::Values(FrameCase{"own_reply", WithCrc({0x01, 0x03, 0x02, 0x00, 0x0A}),
+                              "W1\t10\t$0103006500019415\t$010302000A3843\n", 0, ""},
+                    FrameCase{"another_slave", WithCrc({0x02, 0x03, 0x02, 0x00, 0x0A}),
+                              "W1\tcrc_error\t$0103006500019415\t$020302000A7C43\n", 1,
+                              "W1: reply does not answer the request\n"},
+                    FrameCase{"byte_count_past_the_frame", WithCrc({0x01, 0x03, 0x02}),
+                              "W1\tcrc_error\t$0103006500019415\t$010302A131\n", 1,
+                              "W1: reply does not answer the request\n"},
+                    FrameCase{"stray_byte_after_the_reply", [] {
+                                  Bytes reply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x0A});
+                                  reply.push_back(0x00);
+                                  return reply;
+                              }(),
+                              "W1\t10\t$0103006500019415\t$010302000A384300\n", 0, ""}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace kvb::test
