@@ -189,6 +189,7 @@ void TForm1::BuildConnectionPanel(QWidget* column) {
     cbxParity = EditableList(Serial, "cbxParity", {"none", "even", "odd"}, 1);
     eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), Serial), "eTimeout");
     eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
+    eTimeout->setMaximumWidth(84);
 
     grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), Serial), 0, 0);
     grid->addWidget(ComCBox, 0, 1);

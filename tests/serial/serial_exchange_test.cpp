@@ -215,6 +215,87 @@ TEST_F(Exchange, CompleteReplyEndsTheReadAtOnce) {
     EXPECT_EQ(watch.offeredCounts.back(), kReply.size());
 }
 
+// At 1200 baud the 8-byte request alone is 73 ms on the line: the reply time-out counts from
+// when it has left, not from when the write returned.
+TEST_F(Exchange, TotalCountsFromWhenTheRequestHasLeftTheLine) {
+    ASSERT_TRUE(ComOpen(pair_.SlavePath(), "1200,e,8,1"));
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    peer_ = std::thread([this] {
+        pair_.Read(kRequest.size(), 2s);
+        std::this_thread::sleep_for(95ms);  // 22 ms after the request is over on the line
+        pair_.Write(kReply);
+    });
+    Send();
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(Received(), kReply);
+}
+
+// The read makes room for the reply the watch expects: 37 bytes need 339 ms at 1200 baud.
+TEST_F(Exchange, TotalMakesRoomForTheExpectedReply) {
+    struct Expecting37 : ReadWatch {
+        std::size_t ExpectedLength() const override { return 37; }
+        Step Look(const std::uint8_t*, std::size_t count) override { return count >= 37 ? Step::Whole : Step::More; }
+    } watch;
+    ASSERT_TRUE(ComOpen(pair_.SlavePath(), "1200,e,8,1"));
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    Answer(std::vector<Bytes>(37, Bytes{0x55}), 9ms);  // a byte every character time
+    Send();
+    EXPECT_TRUE(ComRead(&watch));
+    EXPECT_EQ(link_.Com.BytesRead, 37u);
+}
+
+// An echo ends: the reply's time-outs start again from there.
+TEST_F(Exchange, EchoRestartsTheReplysTimeouts) {
+    struct EchoFirst : ReadWatch {
+        std::size_t ExpectedLength() const override { return kReply.size(); }
+        Step Look(const std::uint8_t*, std::size_t count) override {
+            if (count == kRequest.size()) return Step::EchoEnded;
+            return count >= kRequest.size() + kReply.size() ? Step::Whole : Step::More;
+        }
+    } watch;
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    peer_ = std::thread([this] {
+        pair_.Read(kRequest.size(), 2s);
+        pair_.Write(kRequest);
+        std::this_thread::sleep_for(35ms);  // past the interval: only the restarted total waits
+        pair_.Write(kReply);
+    });
+    Send();
+    EXPECT_TRUE(ComRead(&watch));
+    Bytes expected = kRequest;
+    expected.insert(expected.end(), kReply.begin(), kReply.end());
+    EXPECT_EQ(Received(), expected);
+}
+
+// After a failed exchange the next request waits for a late reply to be over and drops it.
+TEST_F(Exchange, LateReplyIsDroppedBeforeTheNextRequest) {
+    peer_ = std::thread([this] {
+        pair_.Read(kRequest.size(), 2s);
+        std::this_thread::sleep_for(70ms);  // past the 40 ms read
+        pair_.Write(kReply);
+        pair_.Read(kRequest.size(), 2s);
+        pair_.Write(Bytes{0x01, 0x03, 0x02, 0x00, 0x07, 0xF9, 0x86});
+    });
+    Send();
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(link_.Com.BytesRead, 0u);
+    ComRequireQuiet(kReply.size());
+    const auto waited = Timed([this] { Send(); });
+    EXPECT_GE(waited, 20ms) << "the late reply came about 30 ms after the read gave up";
+    EXPECT_TRUE(ComRead());
+    EXPECT_EQ(Received(), (Bytes{0x01, 0x03, 0x02, 0x00, 0x07, 0xF9, 0x86}));
+}
+
+// Nothing comes: the wait ends at its bound, one more read total time-out.
+TEST_F(Exchange, QuietWaitEndsAtItsBound) {
+    ComRequireQuiet(kReply.size());
+    const auto waited = Timed([this] { Send(); });
+    EXPECT_GE(waited, 38ms);
+    EXPECT_LT(waited, 500ms);
+    // Asked once, waited once.
+    EXPECT_LT(Timed([this] { Send(); }), 20ms);
+}
+
 void IgnoreSignal(int) {}
 
 TEST_F(Exchange, SignalsDoNotCutAReadShort) {

@@ -61,6 +61,28 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
     }
 }
 
+// The reply time-out typed beside the lists counts from the next connect; the interval follows the rate.
+TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
+    auto sim = StartSimulator();
+    EXPECT_EQ(form->eTimeout->text(), "40");
+    const SerialTimeouts& applied = TheSerialLink().Timeouts;
+    struct Case {
+        const char* typed;
+        const char* baud;
+        std::uint32_t total;
+        std::uint32_t interval;
+    };
+    for (const Case& c : {Case{"150", "19200", 150, 30}, Case{"abc", "19200", 40, 30}, Case{"20", "600", 40, 55}}) {
+        SCOPED_TRACE(c.typed);
+        form->eTimeout->setText(c.typed);
+        form->cbxBaud->setEditText(c.baud);
+        PickPort(QString::fromStdString(sim->PortName()));
+        EXPECT_EQ(Indicator(), kGreen);
+        EXPECT_EQ(applied.ReadTotalTimeoutConstant, c.total);
+        EXPECT_EQ(applied.ReadIntervalTimeout, c.interval);
+    }
+}
+
 TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
     // No port chosen yet: the bare device prefix cannot be opened.
     emit form->cbxBaud->activated(2);

@@ -71,10 +71,11 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
 
     const QSettings ini(QString::fromStdString((dir / "kvb10cfg.INI").string()), QSettings::IniFormat);
     for (const char* key : {"Form/Top", "Form/Left", "Form/Height", "Form/Width", "Form/Split",
-                            "Rejestracja/Interval", "Data/Slave"})
+                            "Rejestracja/Interval", "Data/Slave", "Data/Timeout"})
         EXPECT_TRUE(ini.contains(key)) << key;
     EXPECT_EQ(ini.value("Form/Width").toInt(), 800);
     EXPECT_EQ(ini.value("Data/Slave").toString(), "1");
+    EXPECT_EQ(ini.value("Data/Timeout").toInt(), 40);
 }
 
 TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
@@ -83,6 +84,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     first.resize(900, 500);
     first.ePeriod->setText("250");
     first.eSlave->setText("17");
+    first.eTimeout->setText("250");
     QApplication::processEvents();
     CloseWindow();
 
@@ -94,6 +96,22 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     EXPECT_EQ(second.ePeriod->text(), "250");
     EXPECT_EQ(second.State().RecPeriod, 250);
     EXPECT_EQ(second.eSlave->text(), "17");
+    EXPECT_EQ(second.eTimeout->text(), "250");
+}
+
+// The reply time-out: an integer as the others, kept within 40 to 10000 ms.
+TEST_F(WindowLifecycleTest, StoredTimeoutIsReadLenientlyWithinItsRange) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"abc", "40"}, Case{"", "40"}, Case{"5", "40"}, Case{"$64", "100"}, Case{"99999", "10000"}}) {
+        SCOPED_TRACE(c.stored);
+        dir.WriteFile("kvb10cfg.INI", std::string("[Data]\nTimeout=") + c.stored + "\n");
+        TForm1& w = OpenWindow();
+        EXPECT_EQ(w.eTimeout->text(), c.shown);
+        CloseWindow();
+    }
 }
 
 TEST_F(WindowLifecycleTest, StoredTextsThatAreNoIntegersGiveTheDefaults) {
