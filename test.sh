@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes
-# the map reader for a bounded time, then runs every test.
+# the map reader and the reply path for a bounded time each, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
