@@ -13,6 +13,7 @@
 #include "modbus/request_builders.h"
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
+#include "tests/modbus/fake_host.h"
 
 namespace {
 
@@ -20,26 +21,6 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kMaxReceived = 128;  // the reply buffer
-
-class QuietHost : public kvb::ExchangeHost {
-public:
-    void ShowMessage(const std::u16string&) override {}
-    void AppendLogLine(const std::u16string&) override {}
-    std::u16string SlaveText() const override { return slave; }
-    void SetValueText(const std::u16string&) override {}
-    bool LogChecked() const override { return true; }
-    bool DebugChecked() const override { return true; }
-    bool RecordButtonDown() const override { return false; }
-    bool CalibrationChecked() const override { return false; }
-    bool SingleRegChecked() const override { return true; }
-    void RestartHighlightTimer() override {}
-    void StopRecording() override {}
-    void AddCalibrationValue(const std::u16string&) override {}
-    void BeginTreeUpdate() override {}
-    void EndTreeUpdate() override {}
-
-    std::u16string slave;
-};
 
 struct TypeChoice {
     const char16_t* type;
@@ -68,7 +49,7 @@ bool Answers(const kvb::RequestFrame& request, Bytes reply) {
 }
 
 // The request the first bytes choose; false when the builders refuse it.
-bool Build(const std::uint8_t* head, kvb::RegisterMap& map, QuietHost& host, kvb::ModbusMaster& master) {
+bool Build(const std::uint8_t* head, kvb::RegisterMap& map, kvb::test::FakeHost& host, kvb::ModbusMaster& master) {
     const TypeChoice& type = kTypes[head[1] % std::size(kTypes)];
     kvb::RegisterNode& node = map.AppendTopLevel();
     kvb::RegisterDescriptor& d = node.descriptor;
@@ -124,7 +105,8 @@ ReadEnd Read(kvb::ReplyWatch& watch, Bytes bytes, std::size_t piece) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return 0;
     kvb::RegisterMap map;
-    QuietHost host;
+    kvb::test::FakeHost host;
+    host.debug = true;
     kvb::ModbusMaster master(map, host);
     if (!Build(data, map, host, master)) return 0;
     const kvb::RequestFrame& request = master.Frame();
