@@ -1,6 +1,7 @@
 // Program start: the application and its title, the main window, then the hidden help window.
 #include <QApplication>
 
+#include "ui/geometry_report.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 
@@ -15,5 +16,6 @@ int main(int argc, char* argv[]) {
     // Closing the main window ends the program, even while the help window is open.
     form2.setAttribute(Qt::WA_QuitOnClose, false);
     form1.show();
+    kvb::StartGeometryReportIfAsked(&application);
     return QApplication::exec();
 }
