@@ -79,7 +79,8 @@ QString NamePath(QModelIndex index) {
     return names.join(u'/');
 }
 
-// Every row a person can see now, each of its cells with its text.
+// Every row a person can see now, each of its cells with its text; "whole" when no part of the
+// row's height is scrolled off.
 void AddTreeRows(const QTreeView* view, QJsonArray& rows) {
     const QAbstractItemModel* model = view->model();
     if (model == nullptr) return;
@@ -87,19 +88,20 @@ void AddTreeRows(const QTreeView* view, QJsonArray& rows) {
     for (QModelIndex row = model->index(0, 0); row.isValid(); row = view->indexBelow(row)) {
         for (int column = 0; column < model->columnCount(row.parent()); ++column) {
             const QModelIndex cell = row.siblingAtColumn(column);
-            const QRect rect = view->visualRect(cell).intersected(shown);
+            const QRect whole = view->visualRect(cell);
+            const QRect rect = whole.intersected(shown);
             if (rect.isEmpty()) continue;
             QJsonObject entry{{"view", view->objectName()},
                               {"path", NamePath(row)},
                               {"column", column},
                               {"text", cell.data().toString()},
                               {"current", view->currentIndex().siblingAtColumn(0) == row},
+                              {"whole", whole.top() >= shown.top() && whole.bottom() <= shown.bottom()},
                               {"rect", GlobalRect(view->viewport(), rect)}};
             // The expand mark sits in the indentation left of the name.
             if (column == 0 && model->hasChildren(row)) {
-                const QRect cellRect = view->visualRect(cell);
-                entry["branch"] = GlobalRect(view->viewport(), QRect(cellRect.left() - view->indentation(), cellRect.top(),
-                                                                     view->indentation(), cellRect.height()));
+                entry["branch"] = GlobalRect(view->viewport(), QRect(whole.left() - view->indentation(), whole.top(),
+                                                                     view->indentation(), whole.height()));
             }
             rows.append(entry);
         }

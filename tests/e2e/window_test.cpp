@@ -74,6 +74,8 @@ protected:
     std::string LogPane() const { return report_.Text("Memo1"); }
     void PickFromList(const std::string& list, const std::string& text);
     void ExpandGroup(const std::string& path, const std::string& firstChild);
+    // Turns the mouse wheel over the tree until the row's cell is on view, as a hand scrolls.
+    ScreenRect RevealCell(const std::string& path, int column, const char* key = "rect");
 
     void PickPort();
     void PickMap();
@@ -168,9 +170,26 @@ void WindowEndToEnd::PickFromList(const std::string& list, const std::string& te
         << list << ": picking \"" << text << "\" left the field at \"" << report_.Text(list) << "\"";
 }
 
+ScreenRect WindowEndToEnd::RevealCell(const std::string& path, int column, const char* key) {
+    constexpr int kWheelSteps = 12;
+    const auto shown = [&](const WindowReport& r) {
+        const Json* cell = r.Cell(path, column);
+        return cell != nullptr && cell->value("whole", false);
+    };
+    const ScreenRect tree = RectOf(report_.Widget("VT"));
+    // Down first, then all the way up: rows off the view are not in the report.
+    for (const int button : {5, 4}) {
+        for (int step = 0; step < (button == 5 ? kWheelSteps : 2 * kWheelSteps); ++step) {
+            if (WaitUntil(report_, shown, 300ms)) return RectOf(report_.Cell(path, column), key);
+            input_.Click(tree.CentreX(), tree.CentreY(), button);
+        }
+    }
+    return {};
+}
+
 // A click on the group's expand mark.
 void WindowEndToEnd::ExpandGroup(const std::string& path, const std::string& firstChild) {
-    const ScreenRect mark = RectOf(report_.Cell(path, kNameColumn), "branch");
+    const ScreenRect mark = RevealCell(path, kNameColumn, "branch");
     ASSERT_FALSE(mark.Empty()) << path << ": no expand mark on the screen";
     input_.Click(mark.CentreX(), mark.CentreY());
     ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) { return r.Cell(path + "/" + firstChild, 0) != nullptr; }))
@@ -202,7 +221,8 @@ void WindowEndToEnd::PickMap() {
 
 void WindowEndToEnd::ReadSig() {
     ASSERT_NO_FATAL_FAILURE(ExpandGroup("Pomiary", "SIG"));
-    const ScreenRect name = RectOf(report_.Cell("Pomiary/SIG", kNameColumn));
+    const ScreenRect name = RevealCell("Pomiary/SIG", kNameColumn);
+    ASSERT_FALSE(name.Empty()) << "SIG is not on the screen";
     input_.DoubleClick(name.CentreX(), name.CentreY());
     ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
         const Json* value = r.Cell("Pomiary/SIG", kValueColumn);
@@ -214,7 +234,7 @@ void WindowEndToEnd::ReadSig() {
 
 void WindowEndToEnd::WriteOffset() {
     ASSERT_NO_FATAL_FAILURE(ExpandGroup("Konfiguracja", "Wzmocnienie"));
-    const ScreenRect value = RectOf(report_.Cell(kOffset, kValueColumn));
+    const ScreenRect value = RevealCell(kOffset, kValueColumn);
     ASSERT_FALSE(value.Empty()) << kOffset << ": its value is not on the screen";
     input_.DoubleClick(value.CentreX(), value.CentreY());
     ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
@@ -235,8 +255,8 @@ void WindowEndToEnd::WriteOffset() {
 }
 
 void WindowEndToEnd::RecordSig() {
-    const ScreenRect name = RectOf(report_.Cell("Pomiary/SIG", kNameColumn));
-    ASSERT_FALSE(name.Empty());
+    const ScreenRect name = RevealCell("Pomiary/SIG", kNameColumn);
+    ASSERT_FALSE(name.Empty()) << "SIG is not on the screen";
     input_.Click(name.CentreX(), name.CentreY());
     ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
         const Json* button = r.Widget("spbRec");
