@@ -38,6 +38,7 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Split = LenientInteger(TextValue(ini, "Form/Split", {}), defaults.Split);
     s.Interval = TextValue(ini, "Rejestracja/Interval", defaults.Interval);
     s.Slave = TextValue(ini, "Data/Slave", defaults.Slave);
+    s.GeometryStored = ini.contains("Form/Height") && ini.contains("Form/Width");
     return s;
 }
 
