@@ -312,8 +312,8 @@ void WindowEndToEnd::OpenHelp() {
     const ScreenRect screen = report_.Screen();
     EXPECT_TRUE(frame.Inside(screen)) << "the help window " << frame.x << "," << frame.y << " " << frame.w << "x"
                                       << frame.h << " is not wholly on the screen " << screen.w << "x" << screen.h;
-    // The window manager closes it; the main window gets the focus back.
-    input_.Key("alt+F4");
+    // Escape closes it; the window manager gives the main window the focus back.
+    input_.Key("Escape");
     ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
         const Json* main = r.Widget("Form1");
         return r.Widget("Form2") == nullptr && main != nullptr && main->value("active", false);
