@@ -282,6 +282,9 @@ void TForm1::BuildTree() {
         palette.setColor(group, QPalette::Highlight, QColor(198, 222, 246));
         palette.setColor(group, QPalette::HighlightedText, Qt::black);
     }
+    // While a recording holds the tree, its selected row is grey as the rest, the green mark legible.
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(222, 222, 222));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, palette.color(QPalette::Disabled, QPalette::Text));
     VT->setPalette(palette);
     QHeaderView* header = VT->header();
     header->setFixedHeight(25);
