@@ -65,6 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"record_a_group", {"record", "INFO"}, "record wants a register; \"INFO\" is not one"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
+// A port that does not open says why, as the system tells it.
+TEST(CliPort, APortThatDoesNotOpenSaysWhy) {
+    TempDir dir;
+    const std::string map = WriteSimMap(dir / "sim.dat").string();
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/kvb-no-such-port",
+         "cannot open port /dev/kvb-no-such-port (/dev/kvb-no-such-port, 19200,e,8,1): nie ma takiego portu (No such "
+         "file or directory)\n"},
+        {"/dev/ptmx", "cannot open port /dev/ptmx (/dev/ptmx, 19200,e,8,1): to multiplekser pseudoterminali, nie port\n"},
+        {"/dev/null", "(/dev/null, 19200,e,8,1): to nie jest port szeregowy\n"},
+    };
+    for (const auto& [port, message] : cases) {
+        const ProgramRun run = RunProgram("kvb10cli", {"--port", port, "--map", map, "read", "W1"}, dir.Path());
+        EXPECT_EQ(run.status, 2) << port;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(CliHelp, PrintsTheUsageAndExitsWithZero) {
     TempDir dir;
     for (const char* flag : {"--help", "-h"}) {

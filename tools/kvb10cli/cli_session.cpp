@@ -55,8 +55,9 @@ public:
         com.PortPath = PortPathForName(port);
         com.Mode = ModeText(options.baud, options.parity);
         if (!ComOpen(com.PortPath, com.Mode))
-            throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + ")");
-        if (!ComSetTimeouts(30, 0, 40, 0, 30)) throw CliError("cannot set the time-outs of port " + port);
+            throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + "): " + com.OpenError);
+        if (!ComSetTimeouts(30, 0, 40, 0, 30))
+            throw CliError("cannot set the time-outs of port " + port + ": " + com.OpenError);
     }
     ~OpenedPort() { ComClose(); }
     OpenedPort(const OpenedPort&) = delete;
