@@ -3,10 +3,12 @@
 
 #include "ui/help_window.h"
 #include "ui/main_window.h"
+#include "ui/polish_translations.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kvb10cfg"));
+    kvb::InstallPolishTranslations(application);
 
     kvb::TForm1 form1(kvb::TForm1::FilesOfRunningProgram());
     kvb::TForm2 form2;

@@ -68,6 +68,7 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Split = LenientInteger(ini.value(QStringLiteral("form/split")), defaults.Split);
     s.Interval = ini.value(QStringLiteral("rejestracja/interval"), defaults.Interval);
     s.Slave = ini.value(QStringLiteral("data/slave"), defaults.Slave);
+    s.GeometryStored = ini.contains(QStringLiteral("form/height")) && ini.contains(QStringLiteral("form/width"));
     return s;
 }
 

@@ -13,6 +13,8 @@ struct WindowSettings {
     int Split = 240;
     QString Interval = QStringLiteral("1000");
     QString Slave = QStringLiteral("1");
+    // False on a first run: the file holds no window size yet.
+    bool GeometryStored = false;
 };
 
 // A decimal integer, or a hexadecimal one after "0x" or "$"; anything else gives `fallback`.
