@@ -194,6 +194,15 @@ TEST_F(WindowLifecycleTest, TheHelpWindowHoldsTheGuideAndF1ShowsIt) {
     EXPECT_FALSE(help.isVisible()) << "Escape closes it";
 }
 
+// A box with a short text is still wide enough for its whole title beside the frame's buttons.
+TEST_F(WindowLifecycleTest, MessageBoxesLeaveRoomForTheWholeTitle) {
+    const auto box = ApplicationBox(QMessageBox::NoIcon, "brak połączenia !", nullptr);
+    box->show();
+    QApplication::processEvents();
+    EXPECT_EQ(box->windowTitle(), "kvb10cfg");
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance("kvb10cfg") + 160);
+}
+
 // Qt's own dialogs and buttons speak Polish like the rest of the window.
 TEST_F(WindowLifecycleTest, QtsOwnTextsArePolish) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Anuluj");
