@@ -408,8 +408,7 @@ void TForm1::FormClose() {
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
-    if (!WriteWindowSettings(settingsPath, settings))
-        ShowError(QStringLiteral("Cannot create file \"%1\"").arg(settingsPath));
+    if (const auto error = WriteWindowSettings(settingsPath, settings)) ShowError(*error);
 
     if (TheSerialLink().Com.Opened) ComClose();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The settings file: window geometry, tree pane height, recording period and slave address.
 #include <QString>
+#include <optional>
 
 namespace kvb {
 
@@ -19,9 +20,10 @@ struct WindowSettings {
 // A decimal integer, or a hexadecimal one after "0x" or "$"; anything else gives `fallback`.
 int LenientInteger(const QString& text, int fallback);
 
-// Missing file, section or key: the defaults above.
+// Missing file, section or key: the defaults above. Only these keys are read; the rest of the
+// file, damaged or not, is not looked at.
 WindowSettings ReadWindowSettings(const QString& path);
-// Returns false when the file could not be written.
-bool WriteWindowSettings(const QString& path, const WindowSettings& settings);
+// Writes these keys alone, replacing the file; the message when that failed, naming the file.
+std::optional<QString> WriteWindowSettings(const QString& path, const WindowSettings& settings);
 
 }  // namespace kvb

@@ -159,5 +159,24 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
     EXPECT_EQ(Value(u"W1"), "42");
 }
 
+// The red indicator's tooltip tells why the port did not open; a green one has none.
+TEST_F(ConnectionPanelTest, TheRedIndicatorsTooltipSaysWhy) {
+    PtyPair line;
+    const struct {
+        QString port;
+        QString reason;
+    } cases[] = {
+        {"kvb-no-such-port", "nie ma takiego portu (No such file or directory)"},
+        {"/dev/ptmx", "to multiplekser pseudoterminali, nie port"},
+        {"/dev/null", "to nie jest port szeregowy"},
+        {QString::fromStdString(line.SlavePath()), ""},
+    };
+    for (const auto& c : cases) {
+        PickPort(c.port);
+        EXPECT_EQ(Indicator(), c.reason.isEmpty() ? kGreen : kRed) << c.port.toStdString();
+        EXPECT_EQ(form->shConnect->toolTip(), c.reason) << c.port.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kvb::test

@@ -19,6 +19,7 @@ struct CliOptions {
     std::string slave = "1";
     std::string map;
     bool debug = false;
+    bool help = false;  // --help or -h: the usage, nothing else
     int periodMs = 1000;
     int count = 1;
     std::string command;                 // ports, read, write, reset, record
