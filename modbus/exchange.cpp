@@ -83,6 +83,7 @@ void ModbusMaster::ReadOneRegister(RegisterNode& node) {
     state_.CurDesc = &node.descriptor;
     // Empty until a reply fills it; it stays empty when the read fails.
     state_.CurDesc->Value.clear();
+    host_.RegisterChanged(node);
     state_.Log.Separator.clear();
     state_.Log.RegName = node.descriptor.Name;
     state_.Log.RegAddress = node.descriptor.Address;
@@ -197,6 +198,7 @@ void ModbusMaster::StoreValue() {
     if (desc->DataType == u"HEX" && node != nullptr && RegisterMap::FirstChild(*node) != nullptr) {
         SyncOptionChecks(map_, *node, ParseIntegerText(state_.Rslt.ResultText));
     }
+    if (node != nullptr) host_.RegisterChanged(*node);
 }
 
 bool ModbusMaster::NextGroupSibling() {

@@ -3,6 +3,8 @@
 // command-line front end implement, so the exchange runs and is tested without widgets.
 #include <string>
 
+#include "regmap/register_model.h"
+
 namespace kvb {
 
 class ExchangeHost {
@@ -28,6 +30,9 @@ public:
     virtual void StopRecording() = 0;
     // A calibration run's reply value, already counted in WorkState::CalibrationCounts.
     virtual void AddCalibrationValue(const std::u16string& value) = 0;
+
+    // The register's value, or its options' check marks, changed; views of the map show it anew.
+    virtual void RegisterChanged(const RegisterNode& /*node*/) {}
 
     // A batch update of the register tree; the end repaints it.
     virtual void BeginTreeUpdate() = 0;

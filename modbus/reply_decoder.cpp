@@ -39,10 +39,21 @@ struct HostRegisters {
 
 }  // namespace
 
+namespace {
+
+// C0, DEL and C1 (the code page's undefined bytes): a device's text must not break or add lines
+// in the log pane, the saved log or a terminal.
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
 std::u16string DecodeText(std::span<const std::uint8_t> data, std::size_t count) {
     const std::size_t limit = std::min(count, data.size());
     std::u16string text;
-    for (std::size_t i = 0; i < limit && data[i] != 0; ++i) text += Cp1250ToUtf16(data[i]);
+    for (std::size_t i = 0; i < limit && data[i] != 0; ++i) {
+        const char16_t c = Cp1250ToUtf16(data[i]);
+        text += IsControl(c) ? u'\uFFFD' : c;
+    }
     return text;
 }
 

@@ -14,6 +14,7 @@ namespace kvb {
 std::u16string DecodeReadReply(std::uint8_t typeCode, std::span<const std::uint8_t> reply);
 
 // One character per Windows-1250 byte, up to the first NUL, `count` bytes or the end of `data`.
+// Control characters (tab, line breaks, escape ...) show as U+FFFD.
 std::u16string DecodeText(std::span<const std::uint8_t> data, std::size_t count);
 
 }  // namespace kvb

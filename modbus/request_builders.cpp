@@ -1,6 +1,5 @@
 #include "modbus/request_builders.h"
 
-#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "modbus/function_codes.h"
+#include "modbus/write_value_fit.h"
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
 #include "regmap/text_codec.h"
@@ -76,23 +76,24 @@ std::uint32_t SinglePrecisionBits(std::u16string_view text) {
     return bits;
 }
 
-// The data area of a multiple write as it goes on the wire; bytes the payload leaves free stay zero.
-WriteData WritePayload(int typeCode, std::u16string_view value) {
+// The data area of a multiple write of `regCount` registers as it goes on the wire; bytes the
+// payload leaves free stay zero.
+WriteData WritePayload(int typeCode, std::u16string_view value, std::uint8_t regCount) {
     WriteData data{};
     switch (typeCode) {
         case kTypeWord:
         case kTypeInt:
         case kTypeHex:
-            PutLittleEndian32(data, static_cast<std::uint32_t>(ParseIntegerText(value)));
+            PutLittleEndian32(data, static_cast<std::uint32_t>(FittingInteger(value, typeCode, regCount)));
             break;
         case kTypeReal:
         case kTypePrec:
             PutLittleEndian32(data, SinglePrecisionBits(value));
             break;
         case kTypeText: {
+            CheckTextFits(value, 2U * regCount);
             // Windows-1250, the code page replies are decoded with, so a written text reads back alike.
-            const std::size_t length = std::min(value.size(), data.size());
-            for (std::size_t i = 0; i < length; ++i) data[i] = Utf16ToCp1250(value[i]);
+            for (std::size_t i = 0; i < value.size(); ++i) data[i] = Utf16ToCp1250(value[i]);
             // The NUL that ends a short text is already there: the rest of the area is zero.
             return data;
         }
@@ -121,8 +122,8 @@ void BuildReadRequest(RequestFrame& frame, const RegisterNode& node, std::u16str
 void BuildSingleWrite(RequestFrame& frame, const RegisterNode& node, std::u16string_view slaveText) {
     const RegisterDescriptor& descriptor = node.descriptor;
     const RegisterTarget target = TargetOf(descriptor, slaveText);
-    // Converted as an integer whatever the data type.
-    const std::uint16_t value = Low16(ParseIntegerText(descriptor.Value));
+    // Converted as an integer whatever the data type; one register.
+    const std::uint16_t value = Low16(FittingInteger(descriptor.Value, DataTypeCodeOf(descriptor.DataType), 1));
 
     PutShortRequest(frame, target.slave, kFunctionWriteSingleRegister, target.address, value,
                     DataTypeCodeOf(descriptor.DataType));
@@ -134,7 +135,6 @@ void BuildMultipleWrite(RequestFrame& frame, const RegisterNode& node, std::u16s
     // leaves the previous one intact.
     const RegisterTarget target = TargetOf(descriptor, slaveText);
     const int typeCode = DataTypeCodeOf(descriptor.DataType);
-    const WriteData data = WritePayload(typeCode, descriptor.Value);
     const std::int32_t count = ParseIntegerText(descriptor.Count);
     const std::uint8_t regCount = Low8(count);
     if (regCount > kMaxWriteRegisters) {
@@ -142,6 +142,7 @@ void BuildMultipleWrite(RequestFrame& frame, const RegisterNode& node, std::u16s
                            std::to_string(count) + ") do zapisu w jednej ramce; najwyżej " +
                            std::to_string(kMaxWriteRegisters) + ".");
     }
+    const WriteData data = WritePayload(typeCode, descriptor.Value, regCount);
     const std::size_t byteCount = 2U * regCount;
 
     PutHeader(frame, target.slave, kFunctionWriteMultipleRegisters, target.address, regCount);

@@ -10,6 +10,7 @@
 #include "serial/port_names.h"
 #include "serial/port_scan.h"
 #include "serial/virtual_port_directory.h"
+#include "serial/virtual_port_lock.h"
 
 namespace kvb {
 namespace {
@@ -57,9 +58,9 @@ std::vector<std::string> ListVirtualPortNames(const fs::path& directory) {
     std::error_code error;
     for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code ignored;
-        // A link left behind by a simulator that has ended leads nowhere: not a port.
-        if (entry->is_symlink(ignored) && fs::exists(entry->path(), ignored))
-            names.push_back(entry->path().filename().string());
+        std::string name = entry->path().filename().string();
+        // A link left behind by a simulator that has ended is removed, not listed.
+        if (entry->is_symlink(ignored) && VirtualPortAlive(directory.string(), name)) names.push_back(std::move(name));
     }
     SortNaturally(names);
     return names;

@@ -10,8 +10,8 @@ namespace kvb {
 // /tmp/kvb10cfg-UID/ports when that variable is unset.
 std::string VirtualPortDirectory();
 
-// A name starting with "/" is a path already; a published virtual port resolves to its link;
-// any other name is "/dev/" followed by the name.
+// A name starting with "/" is a path already; a published virtual port whose simulator runs
+// resolves to its link (a dead one is removed); any other name is "/dev/" followed by the name.
 std::string PortPathForName(std::string_view name);
 
 // Real serial ports first (natural order), then the published virtual ports.

@@ -5,6 +5,7 @@
 
 #include "serial/port_names.h"
 #include "serial/virtual_port_directory.h"
+#include "serial/virtual_port_lock.h"
 
 namespace kvb {
 namespace {
@@ -33,7 +34,9 @@ std::string PortPathForName(std::string_view name) {
         const std::string directory = VirtualPortDirectory();
         const std::string link = directory + "/" + std::string(name);
         struct stat info {};
-        if (IsTrustedPortDirectory(directory) && lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        // A link whose simulator has ended may lead to a device number given to someone else since.
+        if (IsTrustedPortDirectory(directory) && lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+            VirtualPortAlive(directory, std::string(name)))
             return link;
     }
     return "/dev/" + std::string(name);

@@ -15,8 +15,8 @@ using UartProbe = bool (*)(const std::string& name);
 // named ttyS<number> only when `hasUart` says so; natural order.
 std::vector<std::string> ListSerialDeviceNames(const std::filesystem::path& ttyClassDirectory, UartProbe hasUart);
 
-// Links in `directory` that lead to something present, natural order; nothing unless the directory
-// is trusted.
+// Links in `directory` whose simulator is running, natural order; nothing unless the directory is
+// trusted. Links of simulators that have ended are removed on the way.
 std::vector<std::string> ListVirtualPortNames(const std::filesystem::path& directory);
 
 // The system's probe: TIOCGSERIAL on /dev/NAME names a port type.

@@ -4,10 +4,14 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "serial/line_apply.h"
+#include "serial/open_failure_text.h"
 
 namespace kvb {
 
@@ -16,23 +20,50 @@ SerialLink& TheSerialLink() {
     return link;
 }
 
-int ComCreate(const std::string& devicePath) {
+namespace {
+
+// The pseudo-terminal multiplexer (character device 5, 2), whatever path leads to it.
+bool IsMultiplexer(const struct stat& info) { return major(info.st_rdev) == 5 && minor(info.st_rdev) == 2; }
+
+// ComCreate's work; when it fails, `why` tells the reason.
+int OpenPortDevice(const std::string& devicePath, std::string& why) {
     // A name with a zero byte would silently open the device named by its first part.
-    if (devicePath.find('\0') != std::string::npos) return -1;
+    if (devicePath.find('\0') != std::string::npos) {
+        why = PortErrorText(ENOENT, devicePath);
+        return -1;
+    }
     // Only terminal devices: a mistyped path must not open, and later write into, an ordinary
     // file; a FIFO or a directory would also block or fail in odd ways.
     struct stat info {};
-    if (stat(devicePath.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return -1;
-
+    if (stat(devicePath.c_str(), &info) != 0) {
+        why = PortErrorText(errno, devicePath);
+        return -1;
+    }
+    if (!S_ISCHR(info.st_mode) || IsMultiplexer(info)) {
+        why = S_ISCHR(info.st_mode) ? kMultiplexerText : kNotATerminalText;
+        return -1;
+    }
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        why = PortErrorText(errno, devicePath);
+        return -1;
+    }
     // TIOCEXCL keeps out other users; the lock on the device node also keeps out root, which
     // TIOCEXCL lets through, and covers every path (symlink) that leads to the same node.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    const bool terminal = isatty(fd);
+    if (!terminal || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        why = terminal ? PortErrorText(errno == EWOULDBLOCK ? EBUSY : errno, devicePath) : kNotATerminalText;
         close(fd);
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int ComCreate(const std::string& devicePath) {
+    std::string ignored;
+    return OpenPortDevice(devicePath, ignored);
 }
 
 bool ComOpen(const std::string& devicePath, const std::string& mode) {
@@ -42,14 +73,16 @@ bool ComOpen(const std::string& devicePath, const std::string& mode) {
     link.Com.Lost = false;
     link.Com.Echo = LocalEcho::Unknown;
     link.QuietNeeded = false;
+    link.Com.OpenError.clear();
 
-    link.Handle = ComCreate(devicePath);
+    link.Handle = OpenPortDevice(devicePath, link.Com.OpenError);
     if (link.Handle < 0) return false;
 
     link.Dcb = LineSettings{};
     const auto settings = ParseModeText(mode);
     if (!settings) {
         ComClose();
+        link.Com.OpenError = ModeRefusedText(mode);
         return false;
     }
     link.Dcb = *settings;
@@ -68,7 +101,9 @@ bool ComSetTimeouts(std::uint16_t readInterval, std::uint16_t readTotalMultiplie
     // The time-outs live in this layer; what can fail is the port itself, closed or gone.
     termios attributes{};
     if (link.Handle < 0 || tcgetattr(link.Handle, &attributes) != 0) {
+        const int error = link.Handle < 0 ? EBADF : errno;
         ComClose();
+        link.Com.OpenError = PortErrorText(error, link.Com.PortPath);
         return false;
     }
     return true;

@@ -27,6 +27,8 @@ struct TCOM {
     std::uint32_t BytesRead = 0;
     std::string PortPath;
     std::string Mode;
+    // Why the last ComOpen or ComSetTimeouts failed, in the user's words; empty after success.
+    std::string OpenError;
 };
 
 // Milliseconds, with the meaning of the platform these time-outs come from (see ComSetTimeouts).

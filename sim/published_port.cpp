@@ -1,18 +1,19 @@
 #include "sim/published_port.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "serial/port_names.h"
 #include "serial/virtual_port_directory.h"
+#include "serial/virtual_port_lock.h"
 
 namespace kvb::sim {
 namespace {
@@ -41,24 +42,16 @@ std::optional<std::string> LinkTarget(const std::string& path) {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
-// The lock file, locked; none when another simulator holds it.
+// The lock file, locked; none when another simulator holds it. A port list that looks at the
+// name holds its lock for a moment only, so a refusal is only believed after a few tries.
 std::optional<int> LockName(const std::string& lockPath) {
-    while (true) {
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) throw SystemFailure("cannot create " + lockPath, errno);
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            close(fd);
-            if (error == EWOULDBLOCK) return std::nullopt;
-            throw SystemFailure("cannot lock " + lockPath, error);
-        }
-        // The previous owner removes the file as it ends: the lock counts only on the file that
-        // is still there.
-        struct stat locked {}, current {};
-        if (fstat(fd, &locked) == 0 && stat(lockPath.c_str(), &current) == 0 && locked.st_dev == current.st_dev &&
-            locked.st_ino == current.st_ino)
-            return fd;
-        close(fd);
+    constexpr int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        const int fd = TakePortNameLock(lockPath);
+        if (fd >= 0) return fd;
+        if (errno != EWOULDBLOCK) throw SystemFailure("cannot lock " + lockPath, errno);
+        if (attempt == kTries) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -70,7 +63,7 @@ PublishedPort::PublishedPort(const std::string& name, const std::string& deviceP
     EnsurePrivateDirectory(directory.parent_path().string());
     EnsurePrivateDirectory(directory.string());
     linkPath_ = (directory / name).string();
-    lockPath_ = (directory / ("." + name + ".lock")).string();
+    lockPath_ = PortLockPath(directory.string(), name);
 
     const std::optional<int> lock = LockName(lockPath_);
     if (!lock) throw std::runtime_error("port '" + name + "' is already published by a running simulator");

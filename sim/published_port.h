@@ -1,9 +1,9 @@
 #pragma once
 // A virtual port: a symbolic link named after the port in the per-user directory where the tool
-// lists virtual ports (VirtualPortDirectory), pointing at the simulator's device. A lock on the
-// hidden file .NAME.lock beside it says that a running simulator owns the name, so the link of
-// a simulator that was killed is told apart from a live one even when its device number has been
-// given out again.
+// lists virtual ports (VirtualPortDirectory), pointing at the simulator's device. The name's lock
+// (serial/virtual_port_lock.h), held while the simulator runs, says that the name is owned, so
+// the link of a simulator that was killed is told apart from a live one even when its device
+// number has been given out again.
 #include <string>
 
 namespace kvb::sim {

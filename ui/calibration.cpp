@@ -25,17 +25,20 @@ void TForm1::mnKalibracjaClick() {
     if (!TakeCurrentRegisterForRun()) return;
     cbCal->setChecked(true);
     spbRec->setChecked(true);
-    // Cleared and shown before the run's first read, so that read keeps its bar and is scaled to
-    // the chart's real width.
+    // Cleared before the run's first read, so that read keeps its bar.
     CalibrationPlot->ClearBars();
     CalibrationPlot->ResetRun();
-    Chart1->show();
-    Panel1->layout()->activate();
     spbRecClick();
 }
 
 void TForm1::AddCalibrationValue(const std::u16string& value) {
-    if (CountCalibrationValue(value)) ScaleCalibrationChart();
+    if (!CountCalibrationValue(value)) return;
+    // An empty chart takes no room; the first bar brings it in, at its real width for scaling.
+    if (Chart1->isHidden()) {
+        Chart1->show();
+        Panel1->layout()->activate();
+    }
+    ScaleCalibrationChart();
 }
 
 bool TForm1::CountCalibrationValue(const std::u16string& value) {

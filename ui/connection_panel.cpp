@@ -38,6 +38,8 @@ void TForm1::Connect() {
     com.PortPath = path;
     com.Mode = mode;
     ComOpen(path, mode);
+    // The indicator's tooltip tells why it is red (empty when green).
+    shConnect->setToolTip(QString::fromStdString(com.OpenError));
     if (!com.Opened) {
         shConnect->SetColor(kIndicatorFailed);
         return;
@@ -48,6 +50,7 @@ void TForm1::Connect() {
     } else {
         ComClose();
         shConnect->SetColor(kIndicatorFailed);
+        shConnect->setToolTip(QString::fromStdString(com.OpenError));
     }
 }
 

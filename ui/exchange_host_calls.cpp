@@ -28,7 +28,11 @@ void TForm1::BeginTreeUpdate() {
 void TForm1::EndTreeUpdate() {
     if (treeUpdateDepth_ == 0 || --treeUpdateDepth_ > 0) return;
     VT->setUpdatesEnabled(true);
-    VT->viewport()->update();
+}
+
+void TForm1::RegisterChanged(const RegisterNode& node) {
+    treeModel_->NodeChanged(&node);
+    treeModel_->ChildrenChanged(&node);
 }
 
 }  // namespace kvb

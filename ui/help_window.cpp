@@ -1,7 +1,10 @@
 #include "ui/help_window.h"
 
+#include <QShortcut>
 #include <QStringList>
 #include <QVBoxLayout>
+
+#include "ui/screen_fit.h"
 
 namespace kvb {
 
@@ -126,6 +129,16 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Memo2);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+void TForm2::ShowWithin(const QRect& available) {
+    setGeometry(ClampedInto(geometry(), available.marginsRemoved(FrameMargins(*this))));
+    show();
+    raise();
+    activateWindow();
 }
 
 }  // namespace kvb

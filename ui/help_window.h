@@ -13,6 +13,9 @@ class TForm2 : public QWidget {
 public:
     explicit TForm2(QWidget* parent = nullptr);
 
+    // Shows the window, its frame included, wholly inside `available`, and brings it to the front.
+    void ShowWithin(const QRect& available);
+
     QPlainTextEdit* Memo2 = nullptr;
 };
 

@@ -131,7 +131,7 @@ void TForm1::Kopiuj1Click() {
 
 void TForm1::Zapiszdopliku1Click() {
     const QString path = saveFileChooser_ ? saveFileChooser_(this, saveDialogDirectory_)
-                                          : QFileDialog::getSaveFileName(this, QString(), saveDialogDirectory_);
+                                          : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako"), saveDialogDirectory_);
     if (path.isEmpty()) return;
     if (const auto error = SaveLogText(path)) ShowError(*error);
 }

@@ -1,13 +1,16 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
@@ -17,6 +20,7 @@
 #include "regmap/errors.h"
 #include "serial/serial_link.h"
 #include "ui/radio_check_style.h"
+#include "ui/screen_fit.h"
 #include "ui/window_settings.h"
 
 namespace kvb {
@@ -260,7 +264,7 @@ void TForm1::BuildRecordingPanel(QWidget* column) {
 }
 
 void TForm1::BuildTree() {
-    VT = Named(new QTreeView(this), "VT");
+    VT = Named(new RegisterTreeView(this), "VT");
     treeModel_ = new RegisterTreeModel(map_, master_.State(), VT);
     VT->setModel(treeModel_);
     auto* style = new RadioCheckStyle;
@@ -279,6 +283,14 @@ void TForm1::BuildTree() {
     VT->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette palette = VT->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    // A light selection, so the colours of a selected row's texts (navy, red, green) stay legible.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, QColor(198, 222, 246));
+        palette.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    // While a recording holds the tree, its selected row is grey as the rest, the green mark legible.
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(222, 222, 222));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, palette.color(QPalette::Disabled, QPalette::Text));
     VT->setPalette(palette);
     QHeaderView* header = VT->header();
     header->setFixedHeight(25);
@@ -316,17 +328,24 @@ void TForm1::ConnectSignals() {
     connect(VT, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (RegisterNode* node = treeModel_->NodeAt(index)) node->states &= ~kStateExpanded;
     });
-    connect(VT, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (mnRejestracja->isVisible() || mnKalibracja->isVisible()) VTMenu->popup(VT->viewport()->mapToGlobal(at));
+    connect(VT, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowTreeMenu(at); });
+    // The keyboard does what the mouse does: Enter reads as a double-click on the name, F2 edits as
+    // one on the value, and moving to a row picks it as a click.
+    connect(VT, &RegisterTreeView::enterPressed, this, [this] {
+        VTColumnDblClick(VT->currentIndex().siblingAtColumn(RegisterTreeModel::NameColumn));
     });
-    treeModel_->SetCheckingHandler([this](RegisterNode& node, CheckState state) { VTChecking(node, state); });
-    treeModel_->SetEditedHandler([this](RegisterNode& node, bool changed) {
+    connect(VT, &RegisterTreeView::editKeyPressed, this, [this] {
+        VTColumnDblClick(VT->currentIndex().siblingAtColumn(RegisterTreeModel::ValueColumn));
+    });
+    connect(VT, &RegisterTreeView::currentMovedByKeyboard, this, [this] { VTClick(); });
+    treeModel_->SetCheckingHandler([this](RegisterNode& node, CheckState state) { return VTChecking(node, state); });
+    treeModel_->SetEditedHandler([this](RegisterNode& node, bool changed, const std::u16string& previous) {
         if (changed) VTNewText(node, QString::fromStdU16String(node.descriptor.Value));
         // The write runs once the editor has closed: a message box shown while the editor still
         // commits would make it commit again.
         const unsigned generation = mapGeneration_;
-        QTimer::singleShot(0, this, [this, generation, node = &node] {
-            if (generation == mapGeneration_) VTEdited(node);
+        QTimer::singleShot(0, this, [this, generation, node = &node, previous] {
+            if (generation == mapGeneration_) FinishEdit(node, previous);
         });
     });
 
@@ -338,10 +357,7 @@ void TForm1::ConnectSignals() {
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {
-        if (helpWindow_ != nullptr) {
-            helpWindow_->show();
-            helpWindow_->raise();
-        }
+        if (helpWindow_ != nullptr) helpWindow_->ShowWithin(screen()->availableGeometry());
     });
     // Every exchange, whatever started it, may find the device gone.
     master_.SetOutcomeObserver([this](ExchangeOutcome) { CheckLinkLost(); });
@@ -359,8 +375,12 @@ void TForm1::FormCreate() {
     treeModel_->EndReplaceMap();
 
     const WindowSettings settings = ReadWindowSettings(QString::fromStdString(files_.settingsFile.string()));
-    move(settings.Left, settings.Top);
-    resize(settings.Width, settings.Height);
+    if (settings.GeometryStored) {
+        move(settings.Left, settings.Top);
+        resize(settings.Width, settings.Height);
+    } else {
+        FitFirstRun();
+    }
     // The tree fills its panel's height; the stored height is only carried on to the next run.
     ePeriod->setText(settings.Interval);
     State().RecPeriod = RecordingPeriodOf(settings.Interval);
@@ -371,6 +391,13 @@ void TForm1::FormCreate() {
     State().CalibrationCounts.clear();
     ResetLogPane();
     saveDialogDirectory_ = QString::fromStdString(files_.programDirectory.string());
+}
+
+void TForm1::FitFirstRun() {
+    // The tree's columns, a log pane as wide, the right-hand column; the three group boxes' height.
+    constexpr QSize kFirstRunSize(1120, 560);
+    const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    setGeometry(CentredIn(kFirstRunSize, shownOn->availableGeometry().marginsRemoved(FrameMargins(*this))));
 }
 
 void TForm1::FormClose() {
@@ -389,8 +416,7 @@ void TForm1::FormClose() {
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
-    if (!WriteWindowSettings(settingsPath, settings))
-        ShowError(QStringLiteral("Cannot create file \"%1\"").arg(settingsPath));
+    if (const auto error = WriteWindowSettings(settingsPath, settings)) ShowError(*error);
 
     if (TheSerialLink().Com.Opened) ComClose();
 
@@ -400,7 +426,8 @@ void TForm1::FormClose() {
 }
 
 void TForm1::SetCalibrationView(bool on) {
-    Chart1->setVisible(on);
+    // The chart takes room only once a run has given it bars.
+    Chart1->setVisible(on && !CalibrationPlot->Series1().empty());
     GroupBox1->setTitle(on ? QStringLiteral(" Kalibracja ") : QStringLiteral(" "));
 }
 
@@ -413,7 +440,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
+    // Entering a list is focus coming from elsewhere; focus coming back from the list's own closed
+    // pop-up is not, and rebuilding the entries then would lose the entry just picked.
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == ComCBox) ComCBoxEnter();
         if (watched == cbxDevice) cbxDeviceEnter();
     }
@@ -422,14 +451,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowError(const QString& message) { presenter_->ShowError(this, message); }
 
-void TForm1::RunAction(const std::function<void()>& action) {
+bool TForm1::RunAction(const std::function<void()>& action) {
     try {
         action();
+        return true;
     } catch (const ConversionError& e) {
         ShowError(QString::fromUtf8(e.what()));
     } catch (const RequestError& e) {
         ShowError(QString::fromUtf8(e.what()));
     }
+    return false;
 }
 
 }  // namespace kvb

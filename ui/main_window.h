@@ -28,9 +28,11 @@
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
+#include "ui/help_window.h"
 #include "ui/message_presenter.h"
 #include "ui/program_files.h"
 #include "ui/register_tree_model.h"
+#include "ui/register_tree_view.h"
 #include "ui/shape_indicator.h"
 
 namespace kvb {
@@ -60,7 +62,7 @@ public:
     void SetMessagePresenter(MessagePresenter* presenter);
     void SetSaveFileChooser(SaveFileChooser chooser) { saveFileChooser_ = std::move(chooser); }
     // Shown by F1.
-    void SetHelpWindow(QWidget* help) { helpWindow_ = help; }
+    void SetHelpWindow(TForm2* help) { helpWindow_ = help; }
 
     const ProgramFiles& Files() const { return files_; }
     RegisterMap& Map() { return map_; }
@@ -89,8 +91,10 @@ public:
     void VTClick();
     void VTColumnDblClick(const QModelIndex& index);
     void VTNewText(RegisterNode& node, const QString& text);
-    void VTEdited(RegisterNode* node);
-    void VTChecking(RegisterNode& node, CheckState newState);
+    // `previous`: the value before the edit, given back when the write refuses the new one.
+    void VTEdited(RegisterNode* node, const std::u16string& previous);
+    // False when the check mark must stay as it was.
+    bool VTChecking(RegisterNode& node, CheckState newState);
     void VTExpanding(RegisterNode& node);
     void eValChange();
     void Button1Click();
@@ -133,6 +137,7 @@ public:
     void RestartHighlightTimer() override;
     void StopRecording() override;
     void AddCalibrationValue(const std::u16string& value) override;
+    void RegisterChanged(const RegisterNode& node) override;
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
 
@@ -165,7 +170,7 @@ public:
     QPushButton* Button1 = nullptr;
     QCheckBox* cbCal = nullptr;
     QCheckBox* cbxSingleReg = nullptr;
-    QTreeView* VT = nullptr;
+    RegisterTreeView* VT = nullptr;
     QMenu* VTMenu = nullptr;
     QAction* mnRejestracja = nullptr;
     QAction* mnKalibracja = nullptr;
@@ -200,8 +205,16 @@ private:
 
     // Shows the map's visible and expanded flags in the view after the map was replaced.
     void ApplyNodeFlags();
-    // The engine's actions: conversion errors end them in the standard error box.
-    void RunAction(const std::function<void()>& action);
+    // The engine's actions: conversion errors end them in the standard error box; false then.
+    bool RunAction(const std::function<void()>& action);
+    // Writes CurNode; a value the write refuses gives way to `previous` in the tree.
+    void WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string& previous);
+    // The end of an in-place edit, once the editor has closed.
+    void FinishEdit(RegisterNode* node, const std::u16string& previous);
+    // The row under a right-click becomes current as under a left click; then the menu opens.
+    void ShowTreeMenu(const QPoint& at);
+    // A first run has no stored geometry: the window fits every control, centred on the screen.
+    void FitFirstRun();
     // The serial layer saw the device vanish during the last exchange: close and show red.
     void CheckLinkLost();
     void WatchLink();
@@ -224,7 +237,7 @@ private:
     MessagePresenter defaultPresenter_;
     MessagePresenter* presenter_ = &defaultPresenter_;
     SaveFileChooser saveFileChooser_;
-    QWidget* helpWindow_ = nullptr;
+    TForm2* helpWindow_ = nullptr;
     QString saveDialogDirectory_;
     int treeUpdateDepth_ = 0;
     // The text control cannot tell an empty pane from one holding a single empty line.

@@ -86,6 +86,7 @@ void TForm1::StartRecording(const QString& name) {
         return;
     }
     state.Recording = true;
+    treeModel_->NodeChanged(state.RecNode);
     if (logClearOnStart->isChecked()) EmptyLogPane();
     if (LogChecked()) {
         const RegisterDescriptor& recorded = state.RecNode->descriptor;
@@ -97,7 +98,9 @@ void TForm1::StartRecording(const QString& name) {
     if (const auto failure = ReadRecorded(master_, state.RecNode)) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         state.Recording = false;
+        RegisterNode* const recorded = state.RecNode;
         state.RecNode = nullptr;
+        treeModel_->NodeChanged(recorded);
         ShowError(*failure);
         return;
     }
@@ -124,10 +127,11 @@ void TForm1::StopRecording() {
     WorkState& state = State();
     state.Recording = false;
     RecordingTimer->stop();
+    RegisterNode* const recorded = state.RecNode;
     state.RecNode = nullptr;
+    treeModel_->NodeChanged(recorded);  // the recorded register loses its green value
     if (LogChecked()) AppendLogLine(u"");
     VT->setEnabled(true);
-    VT->viewport()->update();  // the recorded register loses its green value
     eVal->setEnabled(NodeAccess(FocusedNode()) == kAccessRW);
     Button1->setEnabled(eVal->isEnabled() && !eVal->text().isEmpty());
     ePeriod->setEnabled(spbRec->isEnabled());

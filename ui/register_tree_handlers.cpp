@@ -87,34 +87,64 @@ void TForm1::VTColumnDblClick(const QModelIndex& index) {
 
 void TForm1::VTNewText(RegisterNode& node, const QString& text) { node.descriptor.Value = text.toStdU16String(); }
 
-void TForm1::VTEdited(RegisterNode* node) {
+void TForm1::VTEdited(RegisterNode* node, const std::u16string& previous) {
     if (node == nullptr) return;
     FocusNode(node);
+    RegisterNode* const unmarked = State().WrittenNode;
     State().WrittenNode = node;
+    treeModel_->NodeChanged(unmarked);
+    treeModel_->NodeChanged(node);
     RestartHighlightTimer();
-    RunAction([this] { master_.WriteCurrentNode(); });
+    WriteCurrentNodeOrRestore(*node, previous);
 }
 
-void TForm1::VTChecking(RegisterNode& node, CheckState newState) {
+void TForm1::WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string& previous) {
+    if (RunAction([this] { master_.WriteCurrentNode(); })) return;
+    // Refused before anything was sent: the tree keeps showing what the device holds.
+    node.descriptor.Value = previous;
+    treeModel_->NodeChanged(&node);
+    if (FocusedNode() == &node) SetValueText(previous);
+}
+
+void TForm1::FinishEdit(RegisterNode* node, const std::u16string& previous) {
+    // The edit may have ended with a click on another row: that row is where the user went.
+    RegisterNode* const chosen = FocusedNode();
+    State().CurNode = node;
+    State().CurDesc = &node->descriptor;
+    VTEdited(node, previous);
+    if (chosen != nullptr && chosen != node) {
+        FocusNode(chosen);
+        VTClick();
+    }
+}
+
+bool TForm1::VTChecking(RegisterNode& node, CheckState newState) {
     FocusNode(&node);
     // Unchecking changes no value.
-    if (newState != csCheckedNormal) return;
+    if (newState != csCheckedNormal) return true;
     const std::u16string chosen = node.descriptor.Value;
     RegisterNode* reg = node.parent;
-    if (reg == nullptr) return;
+    if (reg == nullptr) return true;
     WorkState& state = State();
     state.CurNode = reg;
     state.CurDesc = &reg->descriptor;
     if (!reg->descriptor.DataType.empty()) {
+        const std::u16string previous = reg->descriptor.Value;
         reg->descriptor.Value = chosen;
+        RegisterNode* const unmarked = state.WrittenNode;
         state.WrittenNode = reg;
+        treeModel_->NodeChanged(unmarked);
+        treeModel_->NodeChanged(reg);
         RestartHighlightTimer();
-        RunAction([this] { master_.WriteCurrentNode(); });
-    } else if (reg->parent != nullptr) {
-        // A byte option only changes its register's value; the user writes it with "Zapisz".
-        RunAction([&] { MergeByteOption(node); });
-        treeModel_->ChildrenChanged(reg->parent->parent);
+        WriteCurrentNodeOrRestore(*reg, previous);
+        return true;
     }
+    if (reg->parent == nullptr) return true;
+    // A byte option only changes its register's value; the user writes it with "Zapisz". A merge
+    // that fails keeps both the value and the check mark.
+    if (!RunAction([&] { MergeByteOption(node); })) return false;
+    treeModel_->NodeChanged(reg->parent);
+    return true;
 }
 
 void TForm1::VTExpanding(RegisterNode& node) {
@@ -132,15 +162,27 @@ void TForm1::Button1Click() {
     if (node == nullptr) return;
     State().CurNode = node;
     State().CurDesc = &node->descriptor;
+    const std::u16string previous = node->descriptor.Value;
     node->descriptor.Value = eVal->text().toStdU16String();
-    VTEdited(node);
+    treeModel_->NodeChanged(node);
+    VTEdited(node, previous);
     Chart1->hide();
 }
 
 void TForm1::HighlightTick() {
     HighlightTimer->stop();
+    RegisterNode* const unmarked = State().WrittenNode;
     State().WrittenNode = nullptr;
-    VT->viewport()->update();
+    treeModel_->NodeChanged(unmarked);
+}
+
+void TForm1::ShowTreeMenu(const QPoint& at) {
+    const QModelIndex index = VT->indexAt(at);
+    if (index.isValid()) {
+        VT->setCurrentIndex(index);
+        VTClick();
+    }
+    if (mnRejestracja->isVisible() || mnKalibracja->isVisible()) VTMenu->popup(VT->viewport()->mapToGlobal(at));
 }
 
 void TForm1::btResetClick() {

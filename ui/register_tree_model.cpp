@@ -41,6 +41,10 @@ void RegisterTreeModel::ChildrenChanged(const RegisterNode* parent) {
     emit dataChanged(IndexOf(children.front().get(), NameColumn), IndexOf(children.back().get(), ValueColumn));
 }
 
+void RegisterTreeModel::NodeChanged(const RegisterNode* node) {
+    if (node != nullptr) emit dataChanged(IndexOf(node, NameColumn), IndexOf(node, ValueColumn));
+}
+
 QModelIndex RegisterTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= ColumnCount) return {};
     const RegisterNode* parentNode = NodeAt(parent);
@@ -72,6 +76,10 @@ QVariant RegisterTreeModel::Foreground(const RegisterNode& node, int column) con
     return colour;
 }
 
+bool RegisterTreeModel::IsMark(const RegisterNode& node, int column) const {
+    return (&node == state_.RecNode && column == ValueColumn) || &node == state_.WrittenNode;
+}
+
 QVariant RegisterTreeModel::data(const QModelIndex& index, int role) const {
     const RegisterNode* node = NodeAt(index);
     if (node == nullptr) return {};
@@ -89,6 +97,7 @@ QVariant RegisterTreeModel::data(const QModelIndex& index, int role) const {
         if (index.column() != NameColumn || !HasCheckMark(*node)) return {};
         return IsChecked(*node) ? Qt::Checked : Qt::Unchecked;
     case RadioRole: return index.column() == NameColumn && node->checkType == kCheckRadio;
+    case MarkRole: return IsMark(*node, index.column());
     default: return {};
     }
 }
@@ -97,7 +106,7 @@ bool RegisterTreeModel::SetCheck(const QModelIndex& index, RegisterNode& node, b
     // A radio button cannot be unchecked by clicking it: one of its group stays chosen.
     if (node.checkType == kCheckRadio && !checked) return false;
     const CheckState newState = checked ? csCheckedNormal : csUncheckedNormal;
-    if (onChecking_) onChecking_(node, newState);
+    if (onChecking_ && !onChecking_(node, newState)) return false;
     node.checkState = newState;
     if (node.checkType == kCheckRadio) {
         for (const auto& sibling : Siblings(node))
@@ -117,12 +126,13 @@ bool RegisterTreeModel::setData(const QModelIndex& index, const QVariant& value,
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
 
     const QString text = value.toString();
-    const bool changed = text != ToQString(node->descriptor.Value);
+    const std::u16string previous = node->descriptor.Value;
+    const bool changed = text != ToQString(previous);
     if (changed) {
         node->descriptor.Value = text.toStdU16String();
         emit dataChanged(index, index);
     }
-    if (onEdited_) onEdited_(*node, changed);
+    if (onEdited_) onEdited_(*node, changed, previous);
     return true;
 }
 

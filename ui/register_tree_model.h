@@ -15,11 +15,14 @@ public:
     enum Column { NameColumn = 0, AddressColumn = 1, ValueColumn = 2, ColumnCount = 3 };
     // True for an option drawn as a radio button.
     static constexpr int RadioRole = Qt::UserRole + 1;
+    // True where the cell's colour marks the recorded or the just-written register.
+    static constexpr int MarkRole = Qt::UserRole + 2;
 
-    // Asked before a check mark changes (the new state given); the change goes ahead afterwards.
-    using CheckingHandler = std::function<void(RegisterNode&, CheckState)>;
-    // An accepted edit of a value cell; `changed` tells whether the text differs.
-    using EditedHandler = std::function<void(RegisterNode&, bool changed)>;
+    // Asked before a check mark changes (the new state given); the change goes ahead when it
+    // returns true and is refused otherwise.
+    using CheckingHandler = std::function<bool(RegisterNode&, CheckState)>;
+    // An accepted edit of a value cell; `changed` tells whether the text differs from `previous`.
+    using EditedHandler = std::function<void(RegisterNode&, bool changed, const std::u16string& previous)>;
 
     RegisterTreeModel(RegisterMap& map, const WorkState& state, QObject* parent = nullptr);
 
@@ -34,6 +37,8 @@ public:
     void EndReplaceMap() { endResetModel(); }
     // The texts or check marks of these nodes' children changed outside the model.
     void ChildrenChanged(const RegisterNode* parent);
+    // The node's texts, check mark or colours changed outside the model (none: nothing).
+    void NodeChanged(const RegisterNode* node);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -47,6 +52,7 @@ public:
 private:
     const std::vector<std::unique_ptr<RegisterNode>>& Siblings(const RegisterNode& node) const;
     QVariant Foreground(const RegisterNode& node, int column) const;
+    bool IsMark(const RegisterNode& node, int column) const;
     bool SetCheck(const QModelIndex& index, RegisterNode& node, bool checked);
 
     RegisterMap& map_;

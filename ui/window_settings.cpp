@@ -1,8 +1,9 @@
 #include "ui/window_settings.h"
 
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QStringList>
+#include <QSaveFile>
 
 namespace kvb {
 
@@ -19,43 +20,74 @@ std::uint16_t ReplyTimeoutOfText(const QString& text) { return ReplyTimeoutWithi
 
 namespace {
 
-// Verbatim text; a comma in a hand-edited file makes the INI reader split the value.
-QString TextValue(const QSettings& settings, const QString& key, const QString& fallback) {
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return fallback;
-    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
-    return value.toString();
+// Far more than the window's keys ever take; the rest of a larger file is not looked at.
+constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+
+// By "section/key" in lower case: names are compared without regard to case.
+using KeyValues = QHash<QString, QString>;
+
+// Read as private-profile files are, line by line: "[Section]" and "Key=Value" lines, blanks
+// around names and values dropped, one pair of enclosing quotes taken off a value, the first
+// occurrence of a key counting. Nothing spans lines, so a damaged line spoils only itself.
+KeyValues ReadKeyValues(const QString& path) {
+    KeyValues values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return values;
+    QString section;
+    for (const QByteArray& bytes : file.read(kMaxSettingsBytes).split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        if (line.startsWith(u'[') && line.contains(u']')) {
+            section = line.mid(1, line.indexOf(u']') - 1).trimmed().toLower();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0) continue;
+        const QString key = section + u'/' + line.left(equals).trimmed().toLower();
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+        if (!values.contains(key)) values.insert(key, value);
+    }
+    return values;
+}
+
+// A line break would end the value early and start a line of its own.
+QByteArray OneLine(const QString& text) {
+    QString line = text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    return line.toUtf8();
 }
 
 }  // namespace
 
 WindowSettings ReadWindowSettings(const QString& path) {
-    const QSettings ini(path, QSettings::IniFormat);
+    const KeyValues ini = ReadKeyValues(path);
     WindowSettings s;
     const WindowSettings defaults;
-    s.Top = LenientInteger(TextValue(ini, "Form/Top", {}), defaults.Top);
-    s.Left = LenientInteger(TextValue(ini, "Form/Left", {}), defaults.Left);
-    s.Height = LenientInteger(TextValue(ini, "Form/Height", {}), defaults.Height);
-    s.Width = LenientInteger(TextValue(ini, "Form/Width", {}), defaults.Width);
-    s.Split = LenientInteger(TextValue(ini, "Form/Split", {}), defaults.Split);
-    s.Interval = TextValue(ini, "Rejestracja/Interval", defaults.Interval);
-    s.Slave = TextValue(ini, "Data/Slave", defaults.Slave);
-    s.Timeout = ReplyTimeoutOfText(TextValue(ini, "Data/Timeout", {}));
+    s.Top = LenientInteger(ini.value(QStringLiteral("form/top")), defaults.Top);
+    s.Left = LenientInteger(ini.value(QStringLiteral("form/left")), defaults.Left);
+    s.Height = LenientInteger(ini.value(QStringLiteral("form/height")), defaults.Height);
+    s.Width = LenientInteger(ini.value(QStringLiteral("form/width")), defaults.Width);
+    s.Split = LenientInteger(ini.value(QStringLiteral("form/split")), defaults.Split);
+    s.Interval = ini.value(QStringLiteral("rejestracja/interval"), defaults.Interval);
+    s.Slave = ini.value(QStringLiteral("data/slave"), defaults.Slave);
+    s.Timeout = ReplyTimeoutOfText(ini.value(QStringLiteral("data/timeout")));
+    s.GeometryStored = ini.contains(QStringLiteral("form/height")) && ini.contains(QStringLiteral("form/width"));
     return s;
 }
 
-bool WriteWindowSettings(const QString& path, const WindowSettings& s) {
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue("Form/Top", s.Top);
-    ini.setValue("Form/Left", s.Left);
-    ini.setValue("Form/Height", s.Height);
-    ini.setValue("Form/Width", s.Width);
-    ini.setValue("Form/Split", s.Split);
-    ini.setValue("Rejestracja/Interval", s.Interval);
-    ini.setValue("Data/Slave", s.Slave);
-    ini.setValue("Data/Timeout", s.Timeout);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+std::optional<QString> WriteWindowSettings(const QString& path, const WindowSettings& s) {
+    // The window's keys and nothing else, so whatever else a damaged file held is gone after a close.
+    const QByteArray text = "[Form]\nTop=" + QByteArray::number(s.Top) + "\nLeft=" + QByteArray::number(s.Left) +
+                            "\nHeight=" + QByteArray::number(s.Height) + "\nWidth=" + QByteArray::number(s.Width) +
+                            "\nSplit=" + QByteArray::number(s.Split) + "\n\n[Rejestracja]\nInterval=" +
+                            OneLine(s.Interval) + "\n\n[Data]\nSlave=" + OneLine(s.Slave) +
+                            "\nTimeout=" + QByteArray::number(s.Timeout) + "\n";
+    // Written beside and renamed, so a failed write keeps the old file whole; straight into the
+    // file when the directory takes no new files.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return std::nullopt;
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
 }
 
 }  // namespace kvb

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "serial/line_timing.h"
 
@@ -18,6 +19,8 @@ struct WindowSettings {
     QString Interval = QStringLiteral("1000");
     QString Slave = QStringLiteral("1");
     std::uint16_t Timeout = kDefaultReplyTimeoutMs;  // ms, within the reply time-out's range
+    // False on a first run: the file holds no window size yet.
+    bool GeometryStored = false;
 };
 
 // A decimal integer, or a hexadecimal one after "0x" or "$"; anything else gives `fallback`.
@@ -27,9 +30,10 @@ int LenientInteger(const QString& text, int fallback);
 // text that is not an integer gives the default.
 std::uint16_t ReplyTimeoutOfText(const QString& text);
 
-// Missing file, section or key: the defaults above.
+// Missing file, section or key: the defaults above. Only these keys are read; the rest of the
+// file, damaged or not, is not looked at.
 WindowSettings ReadWindowSettings(const QString& path);
-// Returns false when the file could not be written.
-bool WriteWindowSettings(const QString& path, const WindowSettings& settings);
+// Writes these keys alone, replacing the file; the message when that failed, naming the file.
+std::optional<QString> WriteWindowSettings(const QString& path, const WindowSettings& settings);
 
 }  // namespace kvb

@@ -65,6 +65,25 @@ TEST(DecodeText, StopsAtTheEndOfTheBytesGiven) {
     EXPECT_EQ(DecodeText(data, 0), u"");
 }
 
+// A device's text must not forge log lines or columns, nor steer a terminal.
+TEST(DecodeText, ControlCharactersShowAsReplacement) {
+    struct Case {
+        Bytes data;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {{'A', '\t', 'B'}, u"A\uFFFDB"},
+        {{'1', '\n', '2', '\r'}, u"1\uFFFD2\uFFFD"},
+        {{0x1B, '[', '2', 'J'}, u"\uFFFD[2J"},
+        {{0x01, 0x1F, 0x7F}, u"\uFFFD\uFFFD\uFFFD"},
+        // The bytes Windows-1250 leaves undefined decode to C1 controls (0x81 ...), 0x85 would be NEL.
+        {{0x81, 0x83, 0x88, 0x90, 0x98}, std::u16string(5, u'\uFFFD')},
+        // Printable neighbours stay: space, tilde, euro, no-break space.
+        {{' ', '~', 0x80, 0xA0}, u" ~\u20AC\u00A0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeText(c.data, c.data.size()), c.text);
+}
+
 // Whatever the reply says about its length, only the reply buffer is read.
 TEST(DecodeReadReply, ByteCountPastTheBufferStaysInside) {
     Bytes reply(kSerialBufferSize, 0x41);

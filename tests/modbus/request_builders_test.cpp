@@ -175,19 +175,92 @@ TEST_F(RequestBuilders, UnconvertibleTextsNameThemselves) {
     }
 }
 
-TEST_F(RequestBuilders, SingleWriteTakesLow16BitsOfAnyIntegerValue) {
+TEST_F(RequestBuilders, SingleWriteSendsTheValueAsOneRegister) {
     struct Case {
-        std::u16string value;
+        std::u16string dataType, value;
         std::uint8_t high, low;
     };
-    const Case cases[] = {{u"$00FF", 0x00, 0xFF}, {u"-2", 0xFF, 0xFE}, {u"65536", 0x00, 0x00}, {u"$12345678", 0x56, 0x78}};
+    const Case cases[] = {{u"HEX", u"$00FF", 0x00, 0xFF}, {u"HEX", u"$FFFF", 0xFF, 0xFF}, {u"INT", u"-2", 0xFF, 0xFE},
+                          {u"WORD", u"65535", 0xFF, 0xFF}, {u"INT", u"-32768", 0x80, 0x00},
+                          // A type without a range of its own takes any 16-bit number, signed or not.
+                          {u"REAL", u"-1", 0xFF, 0xFF}, {u"TEXT", u"65535", 0xFF, 0xFF}};
     for (const Case& c : cases) {
-        const auto node = MakeRegister(u"1", u"HEX", u"1", c.value);
+        const auto node = MakeRegister(u"1", c.dataType, u"1", c.value);
         BuildSingleWrite(frame, *node, u"1");
         EXPECT_EQ(frame.Bytes[4], c.high);
         EXPECT_EQ(frame.Bytes[5], c.low);
         EXPECT_EQ(frame.FrameLength, 8);
-        EXPECT_EQ(frame.TypeCode, kTypeHex);
+        EXPECT_EQ(frame.TypeCode, DataTypeCodeOf(c.dataType));
+    }
+}
+
+// A value its register cannot hold is refused whole, before the frame is touched; it was once cut
+// to its low bits (WORD 70000 went out as 4464) or its first characters.
+TEST_F(RequestBuilders, ValuesThatDoNotFitAreRefused) {
+    struct Case {
+        Builder builder;
+        std::u16string dataType, count, value;
+        std::string message;
+    };
+    const std::string word = " nie mieści się w rejestrze WORD; dozwolone od 0 do 65535";
+    const std::string integer = " nie mieści się w rejestrze INT; dozwolone od -32768 do 32767";
+    const std::string hex = " nie mieści się w rejestrze HEX; dozwolone od $0000 do $FFFF";
+    const std::string anyRegister = " nie mieści się w 16-bitowym rejestrze; dozwolone od -32768 do 65535";
+    const Case cases[] = {
+        {Builder::Single, u"WORD", u"1", u"70000", "Wartość '70000'" + word},
+        {Builder::Single, u"WORD", u"1", u"-1", "Wartość '-1'" + word},
+        {Builder::Multiple, u"WORD", u"2", u"65536", "Wartość '65536'" + word},
+        {Builder::Single, u"INT", u"1", u"32768", "Wartość '32768'" + integer},
+        {Builder::Multiple, u"INT", u"2", u"-32769", "Wartość '-32769'" + integer},
+        {Builder::Single, u"HEX", u"1", u"$10000", "Wartość '$10000'" + hex},
+        {Builder::Single, u"HEX", u"1", u"-2", "Wartość '-2'" + hex},
+        {Builder::Multiple, u"hex", u"1", u"$1FFFF", "Wartość '$1FFFF'" + hex},
+        {Builder::Single, u"REAL", u"1", u"65536", "Wartość '65536'" + anyRegister},
+        {Builder::Single, u"", u"1", u"-32769", "Wartość '-32769'" + anyRegister},
+        {Builder::Multiple, u"TEXT", u"8", std::u16string(17, u'x'),
+         "Tekst '" + std::string(17, 'x') + "' jest za długi; limit znaków rejestru: 16"},
+        {Builder::Multiple, u"TEXT", u"2", u"ABCDE", "Tekst 'ABCDE' jest za długi; limit znaków rejestru: 4"},
+        {Builder::Multiple, u"TEXT", u"3", u"Żółw Ж", "Znak 'Ж' tekstu 'Żółw Ж' nie istnieje w kodowaniu Windows-1250"},
+        {Builder::Multiple, u"TEXT", u"3", u"a😀", "Znak '😀' tekstu 'a😀' nie istnieje w kodowaniu Windows-1250"},
+        {Builder::Multiple, u"TEXT", u"3", u"\uFFFD", "Znak '\uFFFD' tekstu '\uFFFD' nie istnieje w kodowaniu Windows-1250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto previous = MakeRegister(u"100", u"WORD", u"1", u"");
+        BuildReadRequest(frame, *previous, u"1");
+        const RequestFrame before = frame;
+        const auto node = MakeRegister(u"7", c.dataType, c.count, c.value);
+        try {
+            Build(c.builder, frame, *node, u"1");
+            ADD_FAILURE() << "not refused";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+        EXPECT_EQ(std::memcmp(&before, &frame, sizeof before), 0) << "frame changed";
+    }
+}
+
+TEST_F(RequestBuilders, ValuesAtTheEdgesOfTheirRangeAreSent) {
+    struct Case {
+        std::u16string dataType, count, value;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {u"WORD", u"1", u"0", {0x00, 0x00}},
+        {u"WORD", u"2", u"65535", {0xFF, 0xFF, 0x00, 0x00}},
+        {u"INT", u"1", u"32767", {0x7F, 0xFF}},
+        {u"HEX", u"1", u"$FFFF", {0xFF, 0xFF}},
+        // Two registers carry 32 bits, low 16 first.
+        {u"HEX", u"2", u"$7FFFFFFF", {0xFF, 0xFF, 0x7F, 0xFF}},
+        {u"HEX", u"2", u"-1", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {u"TEXT", u"2", u"ABCD", {0x41, 0x42, 0x43, 0x44}},
+        {u"TEXT", u"1", u"?€", {0x3F, 0x80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.value));
+        const auto node = MakeRegister(u"5", c.dataType, c.count, c.value);
+        BuildMultipleWrite(frame, *node, u"1");
+        EXPECT_THAT(DataArea(frame), ElementsAreArray(c.data));
     }
 }
 
@@ -198,13 +271,12 @@ TEST_F(RequestBuilders, MultipleWriteDataArea) {
         Bytes data;
     };
     const Case cases[] = {
-        {"one register takes the low 16 bits", u"WORD", u"1", u"$12345678", {0x56, 0x78}},
-        {"two registers, low 16 bits first", u"WORD", u"2", u"$12345678", {0x56, 0x78, 0x12, 0x34}},
+        {"one register", u"WORD", u"1", u"$5678", {0x56, 0x78}},
+        {"two registers, low 16 bits first", u"HEX", u"2", u"$12345678", {0x56, 0x78, 0x12, 0x34}},
         {"words past the number are zero", u"INT", u"3", u"-2", {0xFF, 0xFE, 0xFF, 0xFF, 0x00, 0x00}},
         {"REAL in one register", u"REAL", u"1", u"1,5", {0x00, 0x00}},
         {"REAL with exponent and sign", u"real", u"2", u"+15E-1", {0x00, 0x00, 0x3F, 0xC0}},
         {"PREC rounds to single precision", u"PREC", u"2", u"0,1", {0xCC, 0xCD, 0x3D, 0xCC}},
-        {"TEXT cut at the byte count, no NUL", u"TEXT", u"2", u"ABCDEF", {0x41, 0x42, 0x43, 0x44}},
         {"TEXT exactly the byte count, no NUL", u"TEXT", u"1", u"AB", {0x41, 0x42}},
         {"TEXT with odd length", u"TEXT", u"2", u"ABC", {0x41, 0x42, 0x43, 0x00}},
         {"TEXT NUL then zeros", u"TEXT", u"3", u"A", {0x41, 0x00, 0x00, 0x00, 0x00, 0x00}},
@@ -239,13 +311,6 @@ TEST_F(RequestBuilders, TextIsWrittenInWindows1250) {
                             'j', 'a', 0x9F, 0xF1, ' ', 0xA5, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0x8F, 0xAF};
     EXPECT_THAT(data, ElementsAreArray(expected));
     EXPECT_EQ(Cp1250ToUtf16(std::string(data.begin(), data.end())), text.substr(0, 26));
-}
-
-TEST_F(RequestBuilders, TextWithoutWindows1250FormGoesAsQuestionMarks) {
-    // Cyrillic, and a character outside the basic plane (two UTF-16 units).
-    const auto node = MakeRegister(u"1", u"TEXT", u"3", u"Ж😀€");
-    BuildMultipleWrite(frame, *node, u"1");
-    EXPECT_THAT(DataArea(frame), ElementsAreArray(Bytes{'?', '?', '?', 0x80, 0x00, 0x00}));
 }
 
 TEST_F(RequestBuilders, MoreThanThirteenRegistersAreRefusedUntouched) {

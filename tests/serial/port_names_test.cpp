@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "serial/natural_order.h"
 #include "serial/port_names.h"
 #include "serial/port_scan.h"
+#include "serial/virtual_port_lock.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvb {
@@ -127,13 +129,26 @@ protected:
         chmod(directory_.c_str(), 0700);
     }
     void TearDown() override {
+        for (const int lock : locks_) close(lock);
         chmod(directory_.c_str(), 0700);
         for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
     }
 
-    void Publish(const std::string& name, const fs::path& target) { fs::create_symlink(target, directory_ / name); }
+    // As a running simulator does: the name's lock held, then the link.
+    void Publish(const std::string& name, const fs::path& target) {
+        const int lock = TakePortNameLock(PortLockPath(directory_.string(), name));
+        ASSERT_GE(lock, 0) << name;
+        locks_.push_back(lock);
+        PublishDead(name, target);
+    }
+    // As a killed simulator leaves it: the link, and the lock file that nobody holds.
+    void PublishDead(const std::string& name, const fs::path& target) {
+        fs::create_symlink(target, directory_ / name);
+        std::ofstream(PortLockPath(directory_.string(), name)).put('x');
+    }
 
     fs::path directory_;
+    std::vector<int> locks_;
     test::TempDir targets_;
 };
 
@@ -141,6 +156,7 @@ TEST_F(PublishedPorts, PathRule) {
     targets_.WriteFile("device", "");
     Publish("sim1", targets_ / "device");
     Publish("gone", targets_ / "absent");
+    PublishDead("dead", targets_ / "device");
     std::ofstream(directory_ / "plain").put('x');
     const std::string links = directory_.string();
 
@@ -149,6 +165,7 @@ TEST_F(PublishedPorts, PathRule) {
         {"/tmp/some link", "/tmp/some link"},
         {"sim1", links + "/sim1"},             // a published port: its link
         {"gone", links + "/gone"},             // even when its target is gone: the open then fails
+        {"dead", "/dev/dead"},                 // its simulator has ended
         {"ttyUSB0", "/dev/ttyUSB0"},           // any other name: a device
         {"plain", "/dev/plain"},               // not a link, so not published
         {"", "/dev/"},
@@ -157,6 +174,8 @@ TEST_F(PublishedPorts, PathRule) {
         {".", "/dev/."},
     };
     for (const auto& [name, path] : cases) EXPECT_EQ(PortPathForName(name), path) << name;
+    EXPECT_FALSE(fs::is_symlink(directory_ / "dead")) << "a dead port is removed when found";
+    EXPECT_TRUE(fs::is_symlink(directory_ / "gone"));
 }
 
 TEST_F(PublishedPorts, DirectoryOthersMayWriteIsNotTrusted) {
@@ -170,12 +189,39 @@ TEST_F(PublishedPorts, DirectoryOthersMayWriteIsNotTrusted) {
 TEST_F(PublishedPorts, ListsLiveLinksInNaturalOrder) {
     targets_.WriteFile("device", "");
     for (const char* name : {"sim10", "sim2", "Sim 3", "sim1"}) Publish(name, targets_ / "device");
-    Publish("dangling", targets_ / "absent");
     std::ofstream(directory_ / "plain").put('x');
     fs::create_directory(directory_ / "folder");
 
     EXPECT_EQ(ListVirtualPortNames(directory_), (Names{"Sim 3", "sim1", "sim2", "sim10"}));
     EXPECT_TRUE(ListVirtualPortNames(directory_ / "absent").empty());
+}
+
+// A killed simulator leaves its link, whose device number the system may give to another program
+// since: such links, and lock files nobody holds, are removed rather than listed.
+TEST_F(PublishedPorts, LinksOfEndedSimulatorsAreRemovedNotListed) {
+    targets_.WriteFile("device", "");
+    Publish("live", targets_ / "device");
+    PublishDead("reused", "/dev/null");
+    PublishDead("dangling", targets_ / "absent");
+    fs::create_symlink(targets_ / "device", directory_ / "lockless");
+
+    EXPECT_EQ(ListVirtualPortNames(directory_), (Names{"live"}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(directory_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (Names{".live.lock", "live"}));
+}
+
+// The lock of a live name is held elsewhere; looking at it takes nothing away.
+TEST_F(PublishedPorts, LookingDoesNotDisturbALivePort) {
+    targets_.WriteFile("device", "");
+    Publish("sim1", targets_ / "device");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(VirtualPortAlive(directory_.string(), "sim1"));
+        EXPECT_EQ(PortPathForName("sim1"), (directory_ / "sim1").string());
+    }
+    EXPECT_EQ(TakePortNameLock(PortLockPath(directory_.string(), "sim1")), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
 }
 
 TEST_F(PublishedPorts, VirtualPortsFollowTheRealOnes) {

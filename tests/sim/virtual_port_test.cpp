@@ -13,6 +13,7 @@
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
 
 namespace kvb::test {
@@ -154,6 +155,32 @@ TEST_F(VirtualPort, LinkLeftByAKilledSimulatorIsTakenOver) {
         fs::create_symlink(target, LinkOf("old"));
         SimProcess another(map, {"--name", "old"});
         EXPECT_EQ(fs::read_symlink(LinkOf("old")), another.DevicePath());
+    }
+}
+
+// Once killed, a simulator's port is gone for the tool, even though its link is still there and
+// its device number has gone to another program meanwhile (a pseudo-terminal of the test here).
+TEST_F(VirtualPort, KilledSimulatorsPortIsNeitherListedNorOpened) {
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst ? "listed" : "opened by name");
+        {
+            SimProcess killed(map, {"--name", "killed"});
+            kill(killed.Pid(), SIGKILL);
+            killed.Stop();
+        }
+        PtyPair stranger;
+        fs::remove(LinkOf("killed"));
+        fs::create_symlink(stranger.SlavePath(), LinkOf("killed"));
+
+        if (listFirst) {
+            const auto names = ListPortNames();
+            EXPECT_EQ(std::find(names.begin(), names.end(), "killed"), names.end());
+        }
+        EXPECT_EQ(PortPathForName("killed"), "/dev/killed");
+        EXPECT_FALSE(fs::is_symlink(LinkOf("killed")));
+        EXPECT_FALSE(fs::exists(LinkOf(".killed.lock")));
+        EXPECT_FALSE(ComOpen(PortPathForName("killed"), "19200,e,8,1"));
+        EXPECT_EQ(stranger.Read(1, std::chrono::milliseconds(50)), Bytes{});
     }
 }
 

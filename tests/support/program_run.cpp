@@ -19,14 +19,15 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& scratchDir) {
+                      const std::filesystem::path& scratchDir, const std::filesystem::path& standardOutput) {
     const std::string path = std::string(KVB_BIN_DIR) + "/" + program;
     std::vector<std::string> all = args;
     all.insert(all.begin(), path);
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const std::string outPath = (scratchDir / (program + ".out")).string();
+    const std::string outPath =
+        standardOutput.empty() ? (scratchDir / (program + ".out")).string() : standardOutput.string();
     const std::string errPath = (scratchDir / (program + ".err")).string();
 
     posix_spawn_file_actions_t actions;
@@ -43,7 +44,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadWholeFile(outPath);
+    if (standardOutput.empty()) run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);
     return run;
 }

@@ -13,9 +13,10 @@ struct ProgramRun {
 };
 
 // Runs KVB_BIN_DIR/`program` with `args` and standard input from /dev/null; its output passes
-// through files in `scratchDir`.
+// through files in `scratchDir`. With `standardOutput`, the program writes its standard output
+// there instead (such as /dev/full), and `out` stays empty.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& scratchDir);
+                      const std::filesystem::path& scratchDir, const std::filesystem::path& standardOutput = {});
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 

@@ -1,6 +1,9 @@
 // The map tool run as a program: dump, build, their round trip and their exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,6 +128,11 @@ TEST_F(MapTool, TextsKeepEveryCharacterThroughJson) {
 TEST_F(MapTool, ExitStatusesAndMessages) {
     const std::string good = Write("good.json", kExampleJson);
     const std::string out = (dir_ / "out.dat").string();
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse: no disk space taken.
+    const std::string oversized = Write("oversized.json", "");
+    std::filesystem::resize_file(oversized, 64 * 1024 * 1024 + 1);
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -158,6 +166,16 @@ TEST_F(MapTool, ExitStatusesAndMessages) {
         {{"build", Write("children.json", R"({"nodes": [{"children": {}}]})"), "-o", out}, 1,
          "\"children\" must be an array"},
         {{"build", good, "-o", (dir_ / "no such dir" / "x.dat").string()}, 1, "Cannot write file"},
+        // Once the program ended with "terminate called" (exit 134).
+        {{"build", Write("huge.json", "{\"nodes\": [\n  {\"checkType\": 1e400}]}"), "-o", out}, 1,
+         "huge.json: parse error at line 2, column 21: number overflow parsing '1e400'\n"},
+        {{"build", Write("huge2.json", "[-1E+999]"), "-o", out}, 1, "line 1, column 8: number overflow parsing '-1E+999'"},
+        // Sources that are no regular file once blocked for ever, filled memory, or read as empty.
+        {{"build", fifo, "-o", out}, 1, "Cannot open file \"" + fifo + "\". It is a FIFO, not a JSON file\n"},
+        {{"build", "/dev/zero", "-o", out}, 1, "Cannot open file \"/dev/zero\". It is a character device, not a JSON file\n"},
+        {{"build", dir_.Path().string(), "-o", out}, 1, "Cannot open file \"" + dir_.Path().string() + "\". Is a directory\n"},
+        {{"build", oversized, "-o", out}, 1, "It is larger than 64 MiB, far beyond any register map\n"},
+        {{"build", good, "-o", dir_.Path().string()}, 1, "Cannot write file \"" + dir_.Path().string() + "\". Is a directory\n"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -169,10 +187,39 @@ TEST_F(MapTool, ExitStatusesAndMessages) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path().string() + ".tmp")) << "a failed build leaves nothing";
 
     const test::ProgramRun help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("kvb10map build MAP.json -o MAP.dat"), std::string::npos);
+}
+
+TEST_F(MapTool, DumpToAFullDiskSaysSo) {
+    const std::string map = (dir_ / "example.dat").string();
+    ASSERT_EQ(Run({"build", Write("example.json", kExampleJson), "-o", map}).status, 0);
+    const test::ProgramRun dump = test::RunProgram("kvb10map", {"dump", map}, dir_.Path(), "/dev/full");
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.err, "Cannot write to standard output. No space left on device\n");
+}
+
+// Building once took time with the square of the node count: 16,000 nodes 22 s with the
+// sanitizers, now about 1.5 s.
+TEST_F(MapTool, BuildTimeGrowsWithTheNodeCountOnly) {
+    std::string json = R"({"version": 2, "nodes": [{"Name": "G", "children": [)";
+    constexpr int kNodes = 16000;
+    for (int i = 0; i < kNodes; ++i)
+        json += std::string(i == 0 ? "" : ",") + R"({"Name": "R)" + std::to_string(i) + R"(", "Address": ")" +
+                std::to_string(i) + R"(", "DataType": "WORD", "Count": "1", "Access": "RO"})";
+    json += "]}]}";
+    const std::string source = Write("wide.json", json);
+    const auto start = std::chrono::steady_clock::now();
+    const test::ProgramRun build = Run({"build", source, "-o", (dir_ / "wide.dat").string()});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(build.status, 0) << build.err;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    RegisterMap map;
+    LoadRegisterMap(map, (dir_ / "wide.dat").string());
+    EXPECT_EQ(map.NodeCount(), kNodes + 1U);
 }
 
 TEST_F(MapTool, DeepMapsDumpAndAbsurdNestingIsRefused) {

@@ -72,9 +72,13 @@ protected:
         PickPort(QString::fromStdString(line.SlavePath()));
         ASSERT_TRUE(TheSerialLink().Com.Opened);
         Click(IndexOf(name));
-        form->ePeriod->setText("600000");
-        form->ePeriodExit();
+        TypeInto(form->ePeriod, "600000");
+        LeaveField(form->ePeriod);
+        registerName = name;
     }
+
+    // "Kalibracja" from the calibration register's menu.
+    void StartRun() { RowMenu(IndexOf(registerName), form->mnKalibracja); }
 
     void Script(std::vector<DeviceStep> steps) { device = std::make_unique<ScriptedDevice>(line, std::move(steps)); }
 
@@ -102,12 +106,13 @@ protected:
 
     PtyPair line;
     std::unique_ptr<ScriptedDevice> device;
+    std::u16string registerName = u"R2";
 };
 
 TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
     Prepare();
     Script({IntReply(100), IntReply(100)});
-    form->mnKalibracja->trigger();
+    StartRun();
     EXPECT_TRUE(form->cbCal->isChecked());
     EXPECT_TRUE(form->spbRec->isChecked());
     EXPECT_TRUE(form->State().Recording);
@@ -147,7 +152,7 @@ TEST_F(CalibrationTest, TiesKeepTheFirstValueAndTheLabelsFollowEveryReply) {
     Script(std::move(steps));
     const QStringList mostFrequent{"100", "100", "100", "100", "101"};
 
-    form->mnKalibracja->trigger();
+    StartRun();
     for (std::size_t i = 0; i < replies.size(); ++i) {
         if (i > 0) form->RecordingTick();
         SCOPED_TRACE(i);
@@ -202,7 +207,7 @@ TEST_F(CalibrationTest, TheValueAxisKeepsItsMarginsForEverySpanAndSign) {
 TEST_F(CalibrationTest, NegativeReadingsArePlaced) {
     Prepare();
     Script({IntReply(-5), IntReply(-3), IntReply(-5)});
-    form->mnKalibracja->trigger();
+    StartRun();
     form->RecordingTick();
     form->RecordingTick();
     EXPECT_EQ(CountsNow(), (Counts{{u"-5", 2}, {u"-3", 1}}));
@@ -216,7 +221,7 @@ TEST_F(CalibrationTest, NegativeReadingsArePlaced) {
 TEST_F(CalibrationTest, AValueThatIsNoIntegerIsCountedAndReportedOnceAndTheRunGoesOn) {
     Prepare(u"REAL");
     Script({RealReply(12.5F), RealReply(12.5F), RealReply(3.0F)});
-    form->mnKalibracja->trigger();
+    StartRun();
     EXPECT_TRUE(presenter.errors.isEmpty()) << "not while the reply is being handled";
     EXPECT_FALSE(form->RecordingTimer->isActive()) << "held until the box is closed";
     QApplication::processEvents();
@@ -240,7 +245,7 @@ TEST_F(CalibrationTest, AValueThatIsNoIntegerIsCountedAndReportedOnceAndTheRunGo
 TEST_F(CalibrationTest, TheEmptyValueOfACorruptReplyIsReportedAndTheRunGoesOn) {
     Prepare();
     Script({IntReply(100), CorruptReply(), IntReply(100)});
-    form->mnKalibracja->trigger();
+    StartRun();
     form->RecordingTick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors, QStringList{"'' is not a valid integer value"});
@@ -281,11 +286,11 @@ TEST_F(CalibrationTest, TicksWaitWhileAnErrorBoxIsOpen) {
     Prepare(u"REAL");
     ModalBoxPresenter boxes([this] { return CountedReplies(); });
     form->SetMessagePresenter(&boxes);
-    form->ePeriod->setText("20");
-    form->ePeriodExit();
+    TypeInto(form->ePeriod, "20");
+    LeaveField(form->ePeriod);
     std::vector<DeviceStep> steps(40, RealReply(12.5F));
     Script(std::move(steps));
-    form->mnKalibracja->trigger();
+    StartRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.errors.size() >= 4; }, 15000));
     QTest::mouseClick(form->spbRec, Qt::LeftButton);
     QTest::qWait(300);  // boxes still waiting are shown
@@ -298,21 +303,21 @@ TEST_F(CalibrationTest, TicksWaitWhileAnErrorBoxIsOpen) {
 TEST_F(CalibrationTest, WyczyscHidesTheChartAndTheNextBarShowsTheFullCount) {
     Prepare();
     Script({IntReply(100), IntReply(100), IntReply(100)});
-    form->mnKalibracja->trigger();
+    StartRun();
     form->RecordingTick();
-    form->Wyczy1->trigger();
+    LogMenu(form->Wyczy1);
     EXPECT_FALSE(form->Chart1->isVisible());
     EXPECT_TRUE(Chart().Series1().empty());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
 
     form->RecordingTick();
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 3}}));
-    EXPECT_FALSE(form->Chart1->isVisible()) << "hidden until something shows it again";
+    EXPECT_TRUE(form->Chart1->isVisible()) << "the run's next bar brings it back";
     EXPECT_EQ(Label("Label11"), "0");
     EXPECT_EQ(Chart().Stats().Count(), 3) << "the run's statistics go on";
 }
 
-TEST_F(CalibrationTest, ARunThatCannotStartShowsTheEmptyChartAndStaysChecked) {
+TEST_F(CalibrationTest, ARunThatCannotStartTakesNoRoomForTheEmptyChartAndStaysChecked) {
     struct Case {
         const char* what;
         std::u16string registerName;
@@ -328,24 +333,24 @@ TEST_F(CalibrationTest, ARunThatCannotStartShowsTheEmptyChartAndStaysChecked) {
         form->CalibrationPlot->AddBar(5, 1);  // left from an earlier run
         form->SetCalibrationView(false);
         presenter.messages.clear();
-        form->mnKalibracja->trigger();
+        StartRun();
         EXPECT_EQ(presenter.messages, c.messages);
         EXPECT_EQ(LogLines(), c.lines);
-        EXPECT_TRUE(form->Chart1->isVisible());
+        EXPECT_FALSE(form->Chart1->isVisible()) << "an empty chart takes no room";
         EXPECT_TRUE(Chart().Series1().empty());
         EXPECT_TRUE(form->cbCal->isChecked());
         EXPECT_TRUE(form->spbRec->isChecked());
         EXPECT_FALSE(form->State().Recording);
         QTest::mouseClick(form->spbRec, Qt::LeftButton);
         EXPECT_FALSE(form->cbCal->isChecked());
-        form->Wyczy1->trigger();
+        LogMenu(form->Wyczy1);
     }
 }
 
 TEST_F(CalibrationTest, AfterResetTheButtonStaysDownAndEveryReplyStillCounts) {
     Prepare();
     Script({IntReply(100), ResetEcho()});
-    form->mnKalibracja->trigger();
+    StartRun();
     QTest::mouseClick(form->btReset, Qt::LeftButton);
     EXPECT_FALSE(form->State().Recording);
     EXPECT_FALSE(form->RecordingTimer->isActive());
@@ -366,9 +371,9 @@ TEST_F(CalibrationTest, ARunAgainstTheSimulatorLeavesConsistentCountsBarsAndStat
     ChooseDevice("sim.dat");
     PickPort(QString::fromStdString(sim->PortName()));
     Click(IndexOf(u"R2"));
-    form->ePeriod->setText("20");
-    form->ePeriodExit();
-    form->mnKalibracja->trigger();
+    TypeInto(form->ePeriod, "20");
+    LeaveField(form->ePeriod);
+    StartRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountedReplies() >= 30; }, 15000));
     QTest::mouseClick(form->spbRec, Qt::LeftButton);
 

@@ -24,18 +24,42 @@ protected:
 };
 
 TEST_F(ConnectionPanelTest, ThePortListStartsWithOdlaczonyAndKeepsTheTextShown) {
-    form->ComCBox->setEditText("typed");
-    form->ComCBox->setFocus();
-    QApplication::processEvents();
+    TypeInto(form->ComCBox->lineEdit(), "typed");
+    LeaveField(form->ComCBox);
+    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
     ASSERT_GE(form->ComCBox->count(), 1);
     EXPECT_EQ(form->ComCBox->itemText(0), "odłączony");
     EXPECT_EQ(form->ComCBox->currentText(), "typed");
 }
 
+// A pick through the open pop-up, by mouse or by keyboard, takes the entry: the focus that comes
+// back from the pop-up must not rebuild the list under it.
+TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
+    auto sim = StartSimulator();
+    const QString port = QString::fromStdString(sim->PortName());
+    for (const bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
+        if (TheSerialLink().Com.Opened) PickWithMouse(form->ComCBox, "odłączony");
+        form->cbxDevice->setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
+        form->VT->setFocus(Qt::OtherFocusReason);
+        if (keyboard) {
+            PickWithKeyboard(form->ComCBox, port);
+            PickWithKeyboard(form->cbxDevice, "test.dat");
+        } else {
+            PickWithMouse(form->ComCBox, port);
+            PickWithMouse(form->cbxDevice, "test.dat");
+        }
+        EXPECT_EQ(form->ComCBox->currentText(), port);
+        EXPECT_EQ(Indicator(), kGreen);
+        EXPECT_TRUE(TheSerialLink().Com.Opened);
+        EXPECT_EQ(form->cbxDevice->currentText(), "test.dat");
+        EXPECT_EQ(form->TreeModel()->rowCount(), 3) << "the map is loaded";
+    }
+}
+
 TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsShown) {
     auto sim = StartSimulator();
-    form->ComCBox->setFocus();
-    QApplication::processEvents();
+    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
     EXPECT_GE(form->ComCBox->findText(QString::fromStdString(sim->PortName())), 1) << "the published port is listed";
 
     PickPort(QString::fromStdString(sim->PortName()));
@@ -45,17 +69,17 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
     EXPECT_EQ(com.PortPath, PortPathForName(sim->PortName()));
     EXPECT_EQ(com.Mode, "19200,e,8,1");
 
-    // Every pick in the baud or parity list reconnects with what is shown.
+    // Every pick in the baud or parity list reconnects with what is shown; a typed baud rate
+    // counts at the next pick.
     struct Case {
-        int parityEntry;
+        const char* parity;
         const char* baud;
         const char* mode;
     };
-    for (const Case& c : {Case{2, "9600", "9600,o,8,1"}, Case{0, "115200", "115200,n,8,2"},
-                          Case{1, "38400", "38400,e,8,1"}}) {
-        form->cbxParity->setCurrentIndex(c.parityEntry);
-        form->cbxBaud->setEditText(c.baud);
-        emit form->cbxParity->activated(c.parityEntry);
+    for (const Case& c : {Case{"odd", "9600", "9600,o,8,1"}, Case{"none", "115200", "115200,n,8,2"},
+                          Case{"even", "38400", "38400,e,8,1"}}) {
+        TypeInto(form->cbxBaud->lineEdit(), c.baud);
+        PickWithMouse(form->cbxParity, c.parity);
         EXPECT_EQ(com.Mode, c.mode);
         EXPECT_EQ(Indicator(), kGreen) << c.mode;
     }
@@ -85,10 +109,10 @@ TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
 
 TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
     // No port chosen yet: the bare device prefix cannot be opened.
-    emit form->cbxBaud->activated(2);
+    PickWithMouse(form->cbxBaud, "38400");
     EXPECT_EQ(Indicator(), kRed);
-    form->ComCBox->setEditText("odłączony");
-    emit form->cbxParity->activated(1);
+    TypeInto(form->ComCBox->lineEdit(), "odłączony");
+    PickWithMouse(form->cbxParity, "even");
     EXPECT_EQ(Indicator(), kGrey) << "only disconnects, even with nothing open";
 
     auto sim = StartSimulator();
@@ -151,9 +175,29 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
 
     auto again = StartSimulator("test.dat", {"--name", name});
     PickPort(QString::fromStdString(name));
+    EXPECT_EQ(form->ComCBox->currentText(), QString::fromStdString(name)) << "the field keeps the port picked";
     EXPECT_EQ(Indicator(), kGreen);
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Value(u"W1"), "42");
+}
+
+// The red indicator's tooltip tells why the port did not open; a green one has none.
+TEST_F(ConnectionPanelTest, TheRedIndicatorsTooltipSaysWhy) {
+    PtyPair line;
+    const struct {
+        QString port;
+        QString reason;
+    } cases[] = {
+        {"kvb-no-such-port", "nie ma takiego portu (No such file or directory)"},
+        {"/dev/ptmx", "to multiplekser pseudoterminali, nie port"},
+        {"/dev/null", "to nie jest port szeregowy"},
+        {QString::fromStdString(line.SlavePath()), ""},
+    };
+    for (const auto& c : cases) {
+        PickPort(c.port);
+        EXPECT_EQ(Indicator(), c.reason.isEmpty() ? kGreen : kRed) << c.port.toStdString();
+        EXPECT_EQ(form->shConnect->toolTip(), c.reason) << c.port.toStdString();
+    }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(LogPaneTest, ThePaneIsInsetWithTabStopsEvery45DialogUnits) {
 
 TEST_F(LogPaneTest, WyczyscEmptiesThePaneAndHidesTheChart) {
     form->SetCalibrationView(true);
-    form->Wyczy1->trigger();
+    LogMenu(form->Wyczy1);
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_FALSE(form->Chart1->isVisible());
     EXPECT_EQ(form->GroupBox1->title(), " Kalibracja ") << "the caption is left alone";
@@ -41,7 +41,7 @@ TEST_F(LogPaneTest, WyczyscEmptiesThePaneAndHidesTheChart) {
 
 TEST_F(LogPaneTest, KopiujSelectsAllAndLeavesTheClipboard) {
     QApplication::clipboard()->setText("before");
-    form->Kopiuj1->trigger();
+    LogMenu(form->Kopiuj1);
     EXPECT_EQ(form->Memo1->textCursor().selectedText().size(), form->Memo1->toPlainText().size());
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
@@ -54,7 +54,7 @@ TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
         startedIn = start;
         return QString::fromStdString(target.string());
     });
-    form->Zapiszdopliku1->trigger();
+    LogMenu(form->Zapiszdopliku1);
     EXPECT_EQ(startedIn, QString::fromStdString(dir.Path().string()));
     QFile file(QString::fromStdString(target.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -63,7 +63,7 @@ TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
 }
 
 TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
-    form->Wyczy1->trigger();
+    LogMenu(form->Wyczy1);
     EXPECT_TRUE(form->LogPaneEmpty());
     form->AppendLogLine(u"");
     EXPECT_FALSE(form->LogPaneEmpty()) << "one empty line is a line";
@@ -71,7 +71,7 @@ TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
     form->AppendLogLine(u"SIG\t4,05");
     const std::filesystem::path target = dir / "zapis.txt";
     form->SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(target.string()); });
-    form->Zapiszdopliku1->trigger();
+    LogMenu(form->Zapiszdopliku1);
     QFile file(QString::fromStdString(target.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\r\n\r\nSIG\t4,05\r\n"));
@@ -79,7 +79,7 @@ TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
 
 TEST_F(LogPaneTest, CancellingTheDialogWritesNothing) {
     form->SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
-    form->Zapiszdopliku1->trigger();
+    LogMenu(form->Zapiszdopliku1);
     EXPECT_TRUE(presenter.errors.isEmpty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
 }
@@ -88,18 +88,18 @@ TEST_F(LogPaneTest, AFailedWriteReportsTheSystemsErrorAndKeepsThePane) {
     const QString before = form->Memo1->toPlainText();
     const QString target = QString::fromStdString((dir / "missing" / "log.txt").string());
     form->SetSaveFileChooser([&](QWidget*, const QString&) { return target; });
-    form->Zapiszdopliku1->trigger();
+    LogMenu(form->Zapiszdopliku1);
     ASSERT_EQ(presenter.errors.size(), 1);
     EXPECT_EQ(presenter.errors[0], QString("Cannot create file \"%1\". No such file or directory").arg(target));
     EXPECT_EQ(form->Memo1->toPlainText(), before);
 }
 
 TEST_F(LogPaneTest, OptionsToggleTheirOwnMarks) {
-    form->logDebug->trigger();
-    form->logMemo->trigger();
+    LogMenu(form->logDebug);
+    LogMenu(form->logMemo);
     EXPECT_TRUE(form->DebugChecked());
     EXPECT_FALSE(form->LogChecked());
-    form->logClearOnStart->trigger();
+    LogMenu(form->logClearOnStart);
     EXPECT_FALSE(form->logClearOnStart->isChecked());
 }
 

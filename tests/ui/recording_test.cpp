@@ -48,8 +48,7 @@ protected:
 
     // The register clicked in the tree, then "Rejestracja" from its menu.
     void RecordFromMenu(const std::u16string& name) {
-        Click(IndexOf(name));
-        form->mnRejestracja->trigger();
+        RowMenu(IndexOf(name), form->mnRejestracja);
     }
 
     void PressRecordButton() {
@@ -102,7 +101,7 @@ TEST_F(RecordingTest, WithNoReadableRegisterFocusedTheButtonStaysDownAndStartsNo
             form->VT->setCurrentIndex({});
         else
             Click(IndexOf(name));
-        form->Wyczy1->trigger();
+        LogMenu(form->Wyczy1);
         form->AppendLogLine(u"przed");
         form->spbRec->setEnabled(true);
         PressRecordButton();
@@ -118,17 +117,15 @@ TEST_F(RecordingTest, WithNoReadableRegisterFocusedTheButtonStaysDownAndStartsNo
 TEST_F(RecordingTest, ANameNoNodeCarriesLogsErrAndStartsNothing) {
     Connect();
     for (const bool log : {true, false}) {
-        form->logMemo->setChecked(log);
-        form->Wyczy1->trigger();
+        SetLogOption(form->logMemo, log);
+        LogMenu(form->Wyczy1);
         Click(IndexOf(u"STALA"));
         form->eNode->setText("BRAK");  // as left by a register of an earlier map
-        form->spbRec->setChecked(true);
-        form->spbRecClick();
+        PressRecordButton();
         EXPECT_EQ(LogLines(), log ? QStringList{"ERR: BRAK"} : QStringList{}) << log;
         ExpectIdle("name not found");
         EXPECT_TRUE(form->spbRec->isChecked());
-        form->spbRec->setChecked(false);
-        form->spbRecClick();
+        PressRecordButton();
     }
 }
 
@@ -141,10 +138,10 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
     };
     for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
         SCOPED_TRACE(testing::Message() << "Log " << c.log << ", Czysc Automatycznie " << c.clearOnStart);
-        form->Wyczy1->trigger();
+        LogMenu(form->Wyczy1);
         form->AppendLogLine(u"stara linia");
-        form->logMemo->setChecked(c.log);
-        form->logClearOnStart->setChecked(c.clearOnStart);
+        SetLogOption(form->logMemo, c.log);
+        SetLogOption(form->logClearOnStart, c.clearOnStart);
 
         const double tabStops = form->Memo1->tabStopDistance();
         RecordFromMenu(u"STALA");
@@ -183,11 +180,10 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
 TEST_F(RecordingTest, TheHeaderNamesTheDeviceSlaveAndRegister) {
     auto served = StartSimulator("rec.dat", {"--slave", "12"});
     ChooseDevice("rec.dat");
-    form->eSlave->setText("12");
+    TypeInto(form->eSlave, "12");
     PickPort(QString::fromStdString(served->PortName()));
     Click(IndexOf(u"SIG"));
-    form->spbRec->setChecked(true);
-    form->spbRecClick();
+    PressRecordButton();
     ASSERT_TRUE(WaitForValueLines(2));
     const QStringList lines = LogLines();
     EXPECT_TRUE(lines[0].endsWith("\trec.dat\tSLV12")) << lines[0].toStdString();
@@ -284,18 +280,18 @@ TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
     ChooseDevice("rec.dat");
     ExpectIdle("map reloaded");
     PressRecordButton();
-    const QStringList before = LogLines();
-    form->mnRejestracjaClick();
-    form->mnKalibracjaClick();
-    EXPECT_EQ(LogLines(), before) << "no current register: nothing happens";
-    EXPECT_FALSE(form->spbRec->isChecked());
-    EXPECT_FALSE(form->cbCal->isChecked());
-    ExpectIdle("after the menu items");
+    EXPECT_EQ(form->State().CurNode, nullptr) << "no register of the new map is current yet";
+    // The menu of a row of the new map records that row.
+    RecordFromMenu(u"STALA");
+    ASSERT_TRUE(WaitForValueLines(1));
+    EXPECT_EQ(form->State().RecNode, Node(u"STALA"));
+    PressRecordButton();
+    ExpectIdle("stopped again");
 }
 
 TEST_F(RecordingTest, ASlaveTextThatIsNoNumberEndsTheStartInTheErrorBox) {
     Connect();
-    form->eSlave->setText("abc");
+    TypeInto(form->eSlave, "abc");
     RecordFromMenu(u"STALA");
     EXPECT_EQ(presenter.errors, QStringList{"'abc' is not a valid integer value"});
     ExpectIdle("start failed");
@@ -307,8 +303,8 @@ TEST_F(RecordingTest, ASlaveTextBrokenDuringARecordingStopsItWithOneBox) {
     RecordFromMenu(u"STALA");
     ASSERT_TRUE(WaitForValueLines(1));
     // With no device type shown, a changed slave text reloads nothing; the next tick meets it.
-    form->cbxDevice->setEditText("");
-    form->eSlave->setText("abc");
+    TypeInto(form->cbxDevice->lineEdit(), "");
+    TypeInto(form->eSlave, "abc");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.errors.isEmpty(); }, 10000));
     QTest::qWait(5 * kFastPeriod);
     EXPECT_EQ(presenter.errors, QStringList{"'abc' is not a valid integer value"});
@@ -337,8 +333,8 @@ TEST_F(RecordingTest, ThePeriodFieldFallsBackTo1000AndKeepsItsText) {
         EXPECT_EQ(form->State().RecPeriod, c.period) << c.typed;
         EXPECT_EQ(form->ePeriod->text(), c.typed);
     }
-    form->ePeriod->setText("abc");
-    form->ePeriodExit();
+    TypeInto(form->ePeriod, "abc");
+    LeaveField(form->ePeriod);
     RecordFromMenu(u"STALA");
     EXPECT_EQ(form->RecordingTimer->interval(), 1000);
     PressRecordButton();

@@ -1,6 +1,8 @@
 // The tree model over a RegisterMap, always under QAbstractItemModelTester.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QAbstractItemModelTester>
 #include <QColor>
 
@@ -89,6 +91,7 @@ TEST_F(RegisterTreeModelTest, CheckingARadioOptionAsksFirstThenUnchecksItsSiblin
     model.SetCheckingHandler([&](RegisterNode& node, CheckState s) {
         asked.emplace_back(node.descriptor.Name, s);
         EXPECT_EQ(node.checkState, csUncheckedNormal) << "asked before the mark changes";
+        return true;
     });
     FindNodeByName(map, u"Ciągły")->checkState = csCheckedNormal;
 
@@ -112,7 +115,10 @@ TEST_F(RegisterTreeModelTest, ACheckBoxOptionUnchecksAndAsksWithTheNewState) {
     option->checkType = kCheckBox;
     option->checkState = csCheckedNormal;
     CheckState seen = csCheckedNormal;
-    model.SetCheckingHandler([&](RegisterNode&, CheckState s) { seen = s; });
+    model.SetCheckingHandler([&](RegisterNode&, CheckState s) {
+        seen = s;
+        return true;
+    });
     ASSERT_TRUE(model.setData(Index(u"L5"), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(seen, csUncheckedNormal);
     EXPECT_EQ(option->checkState, csUncheckedNormal);
@@ -121,12 +127,24 @@ TEST_F(RegisterTreeModelTest, ACheckBoxOptionUnchecksAndAsksWithTheNewState) {
     EXPECT_FALSE(model.data(Index(u"ADR"), Qt::CheckStateRole).isValid());
 }
 
+// A refused change leaves every mark as it was and tells the views nothing changed.
+TEST_F(RegisterTreeModelTest, ARefusedCheckLeavesTheMarks) {
+    FindNodeByName(map, u"Ciągły")->checkState = csCheckedNormal;
+    model.SetCheckingHandler([](RegisterNode&, CheckState) { return false; });
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(model.setData(Index(u"Impulsowy"), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(model.data(Index(u"Impulsowy"), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(model.data(Index(u"Ciągły"), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(changes.count(), 0);
+}
+
 TEST_F(RegisterTreeModelTest, AnEditReportsWhetherTheTextChanged) {
-    std::vector<bool> reports;
-    model.SetEditedHandler([&](RegisterNode&, bool changed) { reports.push_back(changed); });
+    std::vector<std::pair<bool, std::u16string>> reports;
+    model.SetEditedHandler(
+        [&](RegisterNode&, bool changed, const std::u16string& previous) { reports.emplace_back(changed, previous); });
     ASSERT_TRUE(model.setData(Index(u"ADR", 2), QStringLiteral("5")));
     ASSERT_TRUE(model.setData(Index(u"ADR", 2), QStringLiteral("17")));
-    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+    EXPECT_EQ(reports, (std::vector<std::pair<bool, std::u16string>>{{false, u"5"}, {true, u"5"}}));
     EXPECT_EQ(FindNodeByName(map, u"ADR")->descriptor.Value, u"17");
     EXPECT_FALSE(model.setData(Index(u"W1", 2), QStringLiteral("1")));
     EXPECT_EQ(FindNodeByName(map, u"W1")->descriptor.Value, u"42");

@@ -61,7 +61,7 @@ TEST_F(RegisterTreeWindowTest, ACalibrationMapTurnsTheCalibrationViewOn) {
     FindNodeByName(map, u"W1")->descriptor.Tag = u"CAL";
     SaveMap("cal.dat", map);
     ChooseDevice("cal.dat");
-    EXPECT_TRUE(form->Chart1->isVisible());
+    EXPECT_FALSE(form->Chart1->isVisible()) << "an empty chart takes no room until a run has bars";
     EXPECT_EQ(form->GroupBox1->title(), " Kalibracja ");
     ChooseDevice("test.dat");
     EXPECT_FALSE(form->Chart1->isVisible());
@@ -77,7 +77,13 @@ TEST_F(RegisterTreeWindowTest, AFileThatCannotBeOpenedKeepsThePreviousMapAndStat
 
     for (const char* name : {"brak.dat", "katalog.dat"}) {
         presenter.errors.clear();
-        ChooseDevice(QString::fromLatin1(name));
+        if (std::filesystem::exists(dir / name)) {
+            ChooseDevice(QString::fromLatin1(name));
+        } else {
+            // A typed name is loaded at the next change of the slave address.
+            TypeInto(form->cbxDevice->lineEdit(), QString::fromLatin1(name));
+            TypeInto(form->eSlave, "1");
+        }
         ASSERT_EQ(presenter.errors.size(), 1) << name;
         EXPECT_TRUE(presenter.errors[0].startsWith(
             QString("Cannot open file \"%1\". ").arg(QString::fromStdString((dir / name).string()))))
@@ -98,8 +104,8 @@ TEST_F(RegisterTreeWindowTest, ChangingTheSlaveAddressReloadsTheMapAndDropsRefer
     EXPECT_EQ(form->State().CurDesc, nullptr);
 
     // With no device type chosen nothing is loaded.
-    form->cbxDevice->setEditText("");
-    form->eSlave->clear();
+    TypeInto(form->cbxDevice->lineEdit(), "");
+    TypeInto(form->eSlave, "");
     EXPECT_TRUE(presenter.errors.isEmpty());
 }
 
@@ -136,9 +142,9 @@ TEST_F(RegisterTreeWindowTest, ADoubleClickOnAGroupReadsItRegisterByRegister) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
 
     // "Debug" gives request and reply; "Log" off drops the framing lines.
-    form->Wyczy1->trigger();
-    form->logDebug->trigger();
-    form->logMemo->trigger();
+    LogMenu(form->Wyczy1);
+    LogMenu(form->logDebug);
+    LogMenu(form->logMemo);
     DoubleClick(IndexOf(u"Odczyty"));
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 6);
@@ -277,14 +283,14 @@ TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
     auto sim = ConnectToSimulator();
     Click(IndexOf(u"ADR"));
     form->eNode->setText("INNY");
-    form->Button1->click();
+    ClickButton(form->Button1);
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_EQ(form->State().WrittenNode, nullptr);
 }
 
 TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {
     auto sim = ConnectToSimulator();
-    form->logDebug->trigger();
+    LogMenu(form->logDebug);
     QTest::mouseClick(form->btReset, Qt::LeftButton);
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 1);
@@ -295,16 +301,16 @@ TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {
     EXPECT_TRUE(QString(fields[3]).remove(u' ').endsWith("01080001FF00F03B")) << fields[3].toStdString();
 
     // Slave 0 sends nothing and says nothing.
-    form->cbxDevice->setEditText("");
-    form->eSlave->setText("0");
-    form->btReset->click();
+    TypeInto(form->cbxDevice->lineEdit(), "");
+    TypeInto(form->eSlave, "0");
+    ClickButton(form->btReset);
     EXPECT_EQ(LogLines().size(), 1);
     EXPECT_TRUE(presenter.messages.isEmpty());
 }
 
 TEST_F(RegisterTreeWindowTest, ASlaveTextThatIsNoNumberEndsTheReadInTheErrorBox) {
     auto sim = ConnectToSimulator();
-    form->eSlave->setText("1a");
+    TypeInto(form->eSlave, "1a");
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(presenter.errors, QStringList{"'1a' is not a valid integer value"});
     EXPECT_TRUE(LogLines().isEmpty());

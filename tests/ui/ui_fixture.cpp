@@ -1,7 +1,10 @@
 #include "tests/ui/ui_fixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <fstream>
 
@@ -88,25 +91,115 @@ std::unique_ptr<SimProcess> WindowTest::StartSimulator(const std::string& fileNa
     return std::make_unique<SimProcess>(dir / fileName, std::move(options));
 }
 
-void WindowTest::PickPort(const QString& name) {
-    form->ComCBox->setFocus();
+void WindowTest::PickWithMouse(QComboBox* list, const QString& entry) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    const QRect arrow = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+    QTest::mouseClick(list, Qt::LeftButton, {}, arrow.center());
+    QAbstractItemView* popup = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window())) << "the pop-up opens";
+    // The entries as the pop-up shows them, after any rebuild its opening caused.
+    const int row = list->findText(entry);
+    ASSERT_GE(row, 0) << entry.toStdString() << " is listed";
+    const QModelIndex item = popup->model()->index(row, list->modelColumn(), popup->rootIndex());
+    popup->scrollTo(item);
+    // The hand moves onto the entry; the list takes no release that comes within a double-click
+    // interval of the press that opened it.
+    const QPoint at = popup->visualRect(item).center();
+    QTest::mouseMove(popup->viewport(), at);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
-    form->ComCBox->setEditText(name);
-    form->ComCBoxSelect();
+    EXPECT_FALSE(popup->window()->isVisible()) << "the pick closes the pop-up";
 }
 
-void WindowTest::ChooseDevice(const QString& name) {
-    form->cbxDevice->setFocus();
+void WindowTest::PickWithKeyboard(QComboBox* list, const QString& entry) {
+    list->window()->activateWindow();
+    // Tab from the field before it, as the keyboard brings the focus there.
+    QWidget* before = list->previousInFocusChain();
+    while (before != list && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus() || list->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QAbstractItemView* popup = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    const int target = list->findText(entry);
+    ASSERT_GE(target, 0) << entry.toStdString() << " is listed";
+    // The pop-up opens on the entry shown, if any; the arrows go from there.
+    int at = popup->currentIndex().isValid() ? popup->currentIndex().row() : -1;
+    for (; at < target; ++at) QTest::keyClick(popup, Qt::Key_Down);
+    for (; at > target; --at) QTest::keyClick(popup, Qt::Key_Up);
+    QTest::keyClick(popup, Qt::Key_Return);
     QApplication::processEvents();
-    const int entry = form->cbxDevice->findText(name);
-    if (entry >= 0) {
-        form->cbxDevice->setCurrentIndex(entry);
-        emit form->cbxDevice->activated(entry);
-    } else {
-        form->cbxDevice->setEditText(name);
-        form->cbxDeviceSelect();
-    }
 }
+
+void WindowTest::TypeInto(QWidget* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Delete);
+    for (const QChar c : text) {
+        // Letters beyond ASCII come as the text of a key the test cannot name.
+        if (c.unicode() < 128)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QApplication::processEvents();
+}
+
+void WindowTest::LeaveField(QWidget* field) {
+    QTest::keyClick(field, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+void WindowTest::ClickButton(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void WindowTest::ClickMenuItem(QAction* item) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "a menu is open";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect at = menu->actionGeometry(item);
+    ASSERT_TRUE(at.isValid() && item->isVisible()) << item->text().toStdString() << " is in the menu";
+    // The item's action runs within the click; what it leaves for the event loop stays there.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, at.center());
+}
+
+void WindowTest::LogMenu(QAction* item) {
+    QWidget* pane = form->Memo1->viewport();
+    RightClick(pane, QPoint(pane->width() / 2, pane->height() / 2));
+    ClickMenuItem(item);
+}
+
+void WindowTest::SetLogOption(QAction* option, bool on) {
+    if (option->isChecked() != on) LogMenu(option);
+}
+
+void WindowTest::RightClick(QWidget* widget, const QPoint& at) {
+    // A right press opens the context menu at once, as on X11; its release goes to the menu.
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menuEvent);
+    QApplication::processEvents();
+}
+
+void WindowTest::PickPort(const QString& name) {
+    // Entering the list rebuilds its entries.
+    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
+    if (form->ComCBox->findText(name) >= 0) {
+        PickWithMouse(form->ComCBox, name);
+        return;
+    }
+    TypeInto(form->ComCBox->lineEdit(), name);
+    PickWithMouse(form->cbxBaud, form->cbxBaud->currentText());
+}
+
+void WindowTest::ChooseDevice(const QString& name) { PickWithMouse(form->cbxDevice, name); }
 
 std::unique_ptr<SimProcess> WindowTest::ConnectToSimulator(const std::string& fileName) {
     auto sim = StartSimulator(fileName);
@@ -162,6 +255,17 @@ void WindowTest::ClickCheckMark(const QModelIndex& index) {
     option.index = index;
     const QRect check = form->VT->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form->VT);
     QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, check.center());
+    QApplication::processEvents();
+}
+
+void WindowTest::RowMenu(const QModelIndex& index, QAction* item) {
+    RightClick(form->VT->viewport(), CellCentre(form->VT, index));
+    ClickMenuItem(item);
+}
+
+void WindowTest::TreeKey(Qt::Key key) {
+    form->VT->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->VT, key);
     QApplication::processEvents();
 }
 

@@ -3,7 +3,9 @@
 // written in code, and the simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QColor>
 #include <QModelIndex>
 #include <QStringList>
@@ -69,7 +71,26 @@ protected:
     std::unique_ptr<SimProcess> StartSimulator(const std::string& fileName = "test.dat",
                                                std::vector<std::string> options = {}) const;
 
-    // Picks the port as the user would: focus enters the list, the text is typed, an entry is chosen.
+    // A hand's actions on the real widgets, through input events only.
+    // Opens the list's pop-up with a click on its arrow and clicks the entry (which must be listed).
+    static void PickWithMouse(QComboBox* list, const QString& entry);
+    // Tab into the list, F4, arrows to the entry, Enter.
+    static void PickWithKeyboard(QComboBox* list, const QString& entry);
+    // Clicks into the field, selects its text with Ctrl+A and types the new text over it.
+    static void TypeInto(QWidget* field, const QString& text);
+    // Moves the focus on with Tab, as leaving a field does.
+    static void LeaveField(QWidget* field);
+    static void ClickButton(QAbstractButton* button);
+    // Clicks an item of the pop-up menu that is open now.
+    static void ClickMenuItem(QAction* item);
+    // Right-clicks into the log pane and chooses an item of its menu.
+    void LogMenu(QAction* item);
+    // Checks or unchecks an option of the log pane's menu through the menu.
+    void SetLogOption(QAction* option, bool on);
+    static void RightClick(QWidget* widget, const QPoint& at);
+
+    // Picks the port from its list; a name that is not listed is typed and taken by picking the
+    // baud rate shown, as a user would do.
     void PickPort(const QString& name);
     void ChooseDevice(const QString& name);
     // The map file served by a simulator, chosen, and the simulator's port picked.
@@ -82,6 +103,10 @@ protected:
     void Click(const QModelIndex& index);
     void DoubleClick(const QModelIndex& index);
     void ClickCheckMark(const QModelIndex& index);
+    // Right-clicks the row, then chooses the item of the tree's menu.
+    void RowMenu(const QModelIndex& index, QAction* item);
+    // A key pressed on the tree, which has the focus.
+    void TreeKey(Qt::Key key);
 
     QStringList LogLines() const;
     QColor Indicator() const { return form->shConnect->Color(); }

@@ -47,10 +47,15 @@ using WindowLifecycleTest = WindowTest;
 TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     TForm1& w = OpenWindow();
     EXPECT_EQ(w.windowTitle(), "kvb10cfg");
-    EXPECT_EQ(w.x(), 100);
-    EXPECT_EQ(w.y(), 100);
-    EXPECT_EQ(w.width(), 800);
-    EXPECT_EQ(w.height(), 340);
+    // No stored geometry: a size that shows every control, centred on the screen's free area.
+    const QRect available = w.screen()->availableGeometry();
+    // The first-run size, less what a small screen takes off (room for the frame included).
+    EXPECT_EQ(w.size().boundedTo(QSize(1120, 560)), w.size());
+    EXPECT_GE(w.width(), std::min(1120, available.width() - 16));
+    EXPECT_GE(w.height(), std::min(560, available.height() - 40));
+    const int firstWidth = w.width();
+    EXPECT_LE(std::abs(w.frameGeometry().center().x() - available.center().x()), 16);
+    EXPECT_TRUE(available.contains(w.frameGeometry()));
     EXPECT_EQ(w.ePeriod->text(), "1000");
     EXPECT_EQ(w.eSlave->text(), "1");
     EXPECT_EQ(w.State().RecPeriod, 1000);
@@ -73,7 +78,7 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     for (const char* key : {"Form/Top", "Form/Left", "Form/Height", "Form/Width", "Form/Split",
                             "Rejestracja/Interval", "Data/Slave", "Data/Timeout"})
         EXPECT_TRUE(ini.contains(key)) << key;
-    EXPECT_EQ(ini.value("Form/Width").toInt(), 800);
+    EXPECT_EQ(ini.value("Form/Width").toInt(), firstWidth);
     EXPECT_EQ(ini.value("Data/Slave").toString(), "1");
     EXPECT_EQ(ini.value("Data/Timeout").toInt(), 40);
 }
@@ -200,6 +205,26 @@ TEST_F(WindowLifecycleTest, TheHelpWindowHoldsTheGuideAndF1ShowsIt) {
     QApplication::processEvents();
     QTest::keyClick(&w, Qt::Key_F1);
     EXPECT_TRUE(help.isVisible());
+    // Larger than the screen at its design place: it is moved and shrunk to lie wholly on it.
+    EXPECT_TRUE(w.screen()->availableGeometry().contains(help.frameGeometry()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(help.Memo2, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible()) << "Escape closes it";
+}
+
+// A box with a short text is still wide enough for its whole title beside the frame's buttons.
+TEST_F(WindowLifecycleTest, MessageBoxesLeaveRoomForTheWholeTitle) {
+    const auto box = ApplicationBox(QMessageBox::NoIcon, "brak połączenia !", nullptr);
+    box->show();
+    QApplication::processEvents();
+    EXPECT_EQ(box->windowTitle(), "kvb10cfg");
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance("kvb10cfg") + 160);
+}
+
+// Qt's own dialogs and buttons speak Polish like the rest of the window.
+TEST_F(WindowLifecycleTest, QtsOwnTextsArePolish) {
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Anuluj");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), "Nazwa &pliku:");
 }
 
 }  // namespace

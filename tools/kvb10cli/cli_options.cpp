@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "regmap/number_text.h"
+#include "regmap/text_codec.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 
@@ -11,11 +13,15 @@ namespace kvb::cli {
 
 const char* const kUsage =
     "usage: kvb10cli ports\n"
+    "       kvb10cli --help\n"
     "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout 40] --map MAP.dat\n"
     "                [--debug]\n"
     "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n";
 
 namespace {
+
+constexpr int kMaxSlaveAddress = 247;  // 248 to 255 are reserved on a Modbus bus
+constexpr int kMaxPeriodMs = 24 * 60 * 60 * 1000;
 
 int NonNegativeNumber(const std::string& option, const std::string& text) {
     int value = 0;
@@ -23,6 +29,20 @@ int NonNegativeNumber(const std::string& option, const std::string& text) {
     if (error != std::errc() || end != text.data() + text.size() || value < 0)
         throw UsageError(option + " wants a whole number of at least 0, not \"" + text + "\"");
     return value;
+}
+
+// A text that is no number at all is left to the request builders, which name it as the
+// window does.
+void CheckSlave(const CliOptions& options) {
+    std::int32_t slave = 0;
+    if (!TryParseIntegerText(Utf8ToUtf16Lenient(options.slave), slave)) return;
+    // The window keeps only the low 8 bits, so 257 would reach slave 1 and 256 every slave.
+    if (slave < 0 || slave > kMaxSlaveAddress)
+        throw UsageError("--slave is a bus address from 0 to " + std::to_string(kMaxSlaveAddress) + ", not \"" +
+                         options.slave + '"');
+    if (slave == 0 && options.command == "reset")
+        throw UsageError("reset wants a slave address from 1 to " + std::to_string(kMaxSlaveAddress) +
+                         ": no device answers the broadcast address 0");
 }
 
 void CheckArguments(const CliOptions& options) {
@@ -41,6 +61,10 @@ void CheckArguments(const CliOptions& options) {
     if (options.port.empty()) throw UsageError("--port is missing");
     // Reset needs no register, so no map.
     if (options.map.empty() && command != "reset") throw UsageError("--map is missing");
+    if (options.periodMs > kMaxPeriodMs)
+        throw UsageError("--period is at most " + std::to_string(kMaxPeriodMs) + " ms (a day), not " +
+                         std::to_string(options.periodMs));
+    CheckSlave(options);
 }
 
 }  // namespace
@@ -52,6 +76,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
         if (arg == "--debug") {
             options.debug = true;
             continue;

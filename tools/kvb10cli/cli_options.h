@@ -22,6 +22,7 @@ struct CliOptions {
     std::string map;
     bool debug = false;
     int timeoutMs = kDefaultReplyTimeoutMs;  // the reply time-out, raised for slow devices
+    bool help = false;  // --help or -h: the usage, nothing else
     int periodMs = 1000;
     int count = 1;
     std::string command;                 // ports, read, write, reset, record

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "modbus/exchange.h"
@@ -30,6 +31,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The port went away during the command; exit status 1, as for a device that does not answer.
+class PortGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why a node read by name would send nothing: an option or an empty group. None for a register
+// or a group with registers.
+std::optional<std::string> NothingToRead(const RegisterNode& node) {
+    if (NodeAccess(&node) != kAccessGroup || RegisterMap::FirstChild(node) != nullptr) return std::nullopt;
+    const std::string name = '"' + Utf16ToUtf8(node.descriptor.Name) + '"';
+    for (const RegisterNode* up = node.parent; up != nullptr; up = up->parent)
+        if (NodeAccess(up) != kAccessGroup)
+            return name + " is an option of register \"" + Utf16ToUtf8(up->descriptor.Name) + "\", not a register";
+    return "group " + name + " holds no registers";
+}
+
 // The port stays open for the command and is closed however it ends.
 class OpenedPort {
 public:
@@ -38,8 +56,9 @@ public:
         com.PortPath = PortPathForName(port);
         com.Mode = ModeText(options.baud, options.parity);
         if (!ComOpen(com.PortPath, com.Mode))
-            throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + ")");
-        if (!ComSetLineTimeouts(static_cast<std::uint16_t>(options.timeoutMs))) throw CliError("cannot set the time-outs of port " + port);
+            throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + "): " + com.OpenError);
+        if (!ComSetLineTimeouts(static_cast<std::uint16_t>(options.timeoutMs)))
+            throw CliError("cannot set the time-outs of port " + port + ": " + com.OpenError);
     }
     ~OpenedPort() { ComClose(); }
     OpenedPort(const OpenedPort&) = delete;
@@ -79,10 +98,15 @@ public:
         std::vector<RegisterNode*> nodes;
         const std::size_t names = options_.command == "write" ? 1 : options_.arguments.size();
         for (std::size_t i = 0; i < names; ++i) nodes.push_back(Find(options_.arguments[i]));
+        if (options_.command == "record" && NodeAccess(nodes.front()) == kAccessGroup)
+            throw CliError("record wants a register; \"" + options_.arguments[0] + "\" is not one");
 
         OpenedPort port(options_.port, options_);
         if (options_.command == "read") {
-            for (RegisterNode* node : nodes) master_.ReadNode(node);
+            for (RegisterNode* node : nodes) {
+                master_.ReadNode(node);
+                EndIfPortGone();
+            }
         } else if (options_.command == "write") {
             Write(*nodes.front(), Utf8ToUtf16Lenient(options_.arguments[1]));
         } else if (options_.command == "reset") {
@@ -97,6 +121,7 @@ private:
     RegisterNode* Find(const std::string& name) {
         RegisterNode* node = FindNodeByName(map_, Utf8ToUtf16Lenient(name));
         if (node == nullptr) throw CliError("no register named \"" + name + "\" in " + options_.map);
+        if (const auto nothing = NothingToRead(*node)) throw CliError(*nothing);
         return node;
     }
 
@@ -132,8 +157,17 @@ private:
                 std::this_thread::sleep_until(nextTick);
             }
             master_.ReadNode(state.RecNode);
+            EndIfPortGone();
         }
         host_.StopRecording();
+    }
+
+    // An adapter pulled or a simulator ended: nothing more can be exchanged, so the command ends
+    // here rather than report every remaining request as unanswered.
+    void EndIfPortGone() {
+        if (!TheSerialLink().Com.Lost) return;
+        if (master_.State().Recording) host_.StopRecording();
+        throw PortGone("port " + options_.port + " has gone: the device was disconnected or its simulator ended");
     }
 
     void Note(ExchangeOutcome outcome) {
@@ -158,6 +192,10 @@ private:
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
         const CliOptions options = ParseCommandLine(args);
+        if (options.help) {
+            out << kUsage;
+            return kExitOk;
+        }
         if (options.command == "ports") {
             for (const std::string& name : ListPortNames()) out << name << '\n';
             return kExitOk;
@@ -166,6 +204,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return session.Run();
     } catch (const UsageError& error) {
         err << "kvb10cli: " << error.what() << '\n' << kUsage;
+    } catch (const PortGone& error) {
+        err << "kvb10cli: " << error.what() << '\n';
+        return kExitExchangeFailed;
     } catch (const std::exception& error) {
         // A map that does not load, an unknown name, a port that does not open, a conversion error.
         err << "kvb10cli: " << error.what() << '\n';

@@ -1,7 +1,8 @@
 #pragma once
-// Runs one kvb10cli command line. Exit status: 0 every exchange got a valid reply; 1 some got no
-// reply, a CRC error or an exception reply; 2 a usage error, an unknown name, a map that does not
-// load, a port that does not open or a text that does not convert.
+// Runs one kvb10cli command line. Exit status: 0 every exchange got a valid reply (or --help);
+// 1 some got no reply, a CRC error or an exception reply, or the port went away; 2 a usage error,
+// an unknown name or one with nothing to read, a map that does not load, a port that does not
+// open or a value that does not convert or fit.
 #include <ostream>
 #include <string>
 #include <vector>

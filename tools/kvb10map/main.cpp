@@ -10,6 +10,7 @@
 
 #include "regmap/errors.h"
 #include "regmap/map_file.h"
+#include "tools/kvb10map/json_source.h"
 #include "tools/kvb10map/map_json.h"
 
 namespace {
@@ -38,41 +39,36 @@ int Dump(const std::string& mapPath) {
         return kExitFailure;
     }
     const std::string json = kvb::MapToJson(map);
-    std::cout.write(json.data(), static_cast<std::streamsize>(json.size()));
-    std::cout.flush();
-    return std::cout ? 0 : kExitFailure;
+    // A full disk or a closed pipe must not pass for a complete dump.
+    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0) {
+        std::cerr << "Cannot write to standard output. " << std::strerror(errno) << "\n";
+        return kExitFailure;
+    }
+    return 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    bytes = whole.str();
-    return !in.bad();
-}
-
-// Writes beside the target, then renames, so that a failed build leaves no half-written map.
+// Writes beside the target, then renames, so that a failed build leaves no half-written map;
+// the temporary file goes whatever step fails.
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".tmp";
+    bool written = false;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
-        if (!out) {
-            const int error = errno;
-            std::remove(temporary.c_str());
-            errno = error;
-            return false;
-        }
+        written = static_cast<bool>(out);
     }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    const int error = errno;
+    std::remove(temporary.c_str());
+    errno = error;
+    return false;
 }
 
 int Build(const std::string& jsonPath, const std::string& mapPath) {
     std::string json;
-    if (!ReadWholeFile(jsonPath, json)) {
-        std::cerr << "Cannot open file \"" << jsonPath << "\". " << std::strerror(errno) << "\n";
+    if (const auto error = kvb::ReadJsonSource(jsonPath, json)) {
+        std::cerr << *error << "\n";
         return kExitFailure;
     }
     kvb::RegisterMap map;

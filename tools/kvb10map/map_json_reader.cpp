@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -84,20 +85,71 @@ const Json* FillNode(RegisterNode& node, const Json& object) {
     return children;
 }
 
-Json Parse(std::string_view text) {
-    const Json::parser_callback_t depthGuard = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxJsonDepth)
-            throw MapJsonError("nodes nested deeper than " + std::to_string(kMaxNodeNesting) + " levels");
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), depthGuard);
-    } catch (const Json::parse_error& error) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the prefix.
-        const char* message = error.what();
-        const char* rest = std::strstr(message, "] ");
-        throw MapJsonError(rest != nullptr ? rest + 2 : message);
+// "parse error at line 3, column 5: ..." without the exception's "[json.exception...] " prefix.
+std::string WithoutPrefix(const char* message) {
+    const char* rest = std::strstr(message, "] ");
+    return rest != nullptr ? rest + 2 : message;
+}
+
+// Line and column (both from 1) of the character before byte `position`, as the parser counts.
+std::string PlaceOf(std::string_view text, std::size_t position) {
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const std::size_t lastBreak = before.rfind('\n');
+    const std::size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+    return "line " + std::to_string(line) + ", column " + std::to_string(before.size() - lineStart);
+}
+
+// A first pass over the text that builds nothing: it finds every error, with its place, before
+// the document is built. (The parser's callback would do the nesting check while building, but
+// it scans a container's whole contents at the end of each of its values: quadratic.)
+class CheckingSax : public nlohmann::json_sax<Json> {
+public:
+    explicit CheckingSax(std::string_view text) : text_(text) {}
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool start_object(std::size_t) override { return Deeper(); }
+    bool end_object() override { return Shallower(); }
+    bool start_array(std::size_t) override { return Deeper(); }
+    bool end_array() override { return Shallower(); }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+        // Syntax errors name their place; a number too large for a double does not.
+        error_ = WithoutPrefix(error.what());
+        if (dynamic_cast<const Json::parse_error*>(&error) == nullptr)
+            error_ = "parse error at " + PlaceOf(text_, position) + ": " + error_;
+        return false;
     }
+
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Deeper() {
+        if (++depth_ <= kMaxJsonDepth) return true;
+        error_ = "nodes nested deeper than " + std::to_string(kMaxNodeNesting) + " levels";
+        return false;
+    }
+    bool Shallower() {
+        --depth_;
+        return true;
+    }
+
+    std::string_view text_;
+    int depth_ = 0;
+    std::string error_;
+};
+
+Json Parse(std::string_view text) {
+    CheckingSax check(text);
+    if (!Json::sax_parse(text.begin(), text.end(), &check)) throw MapJsonError(check.Error());
+    return Json::parse(text.begin(), text.end());
 }
 
 }  // namespace

@@ -1,0 +1,355 @@
+// The built program on its own X display with a window manager, driven only by real X input as a
+// person drives it: the README's first steps, reading, writing, a recording, the help, and closing
+// through the window manager. Widgets are found through the program's test-only geometry report;
+// a picture of the screen at each step goes to e2e/ in the build tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/window_report.h"
+#include "tests/e2e/x_display.h"
+#include "tests/e2e/x_input.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvb::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+const std::string kOffset = "Konfiguracja/Przesunięcie zera";
+constexpr int kNameColumn = 0;
+constexpr int kValueColumn = 2;
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& wanted) {
+    for (const std::string& line : LinesOf(text))
+        if (line == wanted) return true;
+    return false;
+}
+
+// Lines of a recording: "hh:mm:ss", a tab, the value.
+int RecordedLineCount(const std::string& text) {
+    static const std::regex recorded(R"(\d\d:\d\d:\d\d\t\S.*)");
+    int count = 0;
+    for (const std::string& line : LinesOf(text)) count += std::regex_match(line, recorded) ? 1 : 0;
+    return count;
+}
+
+ScreenRect RectOf(const Json* item, const char* key = "rect") {
+    return item != nullptr ? ScreenRect::From(item->value(key, Json())) : ScreenRect{};
+}
+
+bool IsGreen(const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; }
+
+class WindowEndToEnd : public ::testing::Test {
+protected:
+    WindowEndToEnd() : report_(scratch_ / "report.json"), input_(scratch_.Path()) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The next picture's file in the build tree, "NN-name.png".
+    fs::path ShotPath(const std::string& name);
+    fs::path Shot(const std::string& name);
+    std::string LogPane() const { return report_.Text("Memo1"); }
+    void PickFromList(const std::string& list, const std::string& text);
+    void ExpandGroup(const std::string& path, const std::string& firstChild);
+    // Turns the mouse wheel over the tree until the row's cell is on view, as a hand scrolls.
+    ScreenRect RevealCell(const std::string& path, int column, const char* key = "rect");
+
+    void PickPort();
+    void PickMap();
+    void ReadSig();
+    void WriteOffset();
+    void RecordSig();
+    void OpenHelp();
+    void CloseThroughWindowManager();
+
+    TempDir scratch_;
+    fs::path programDir_ = scratch_ / "program";
+    fs::path shots_ = KVB_E2E_SHOT_DIR;
+    std::string portName_ = "e2e" + std::to_string(getpid());
+    WindowReport report_;
+    XInput input_;
+    int shotCount_ = 0;
+    // Ended in reverse order: the program, the simulator, then the display.
+    std::unique_ptr<XDisplay> display_;
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<ChildProcess> program_;
+};
+
+void WindowEndToEnd::SetUp() {
+    // Settings and log go beside a private copy of the program; nothing touches the user's own.
+    EnsurePrivateRuntimeDir();
+    fs::create_directories(scratch_ / "home");
+    setenv("HOME", (scratch_ / "home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("KVB10CFG_GEOMETRY_REPORT", (scratch_ / "report.json").c_str(), 1);
+    fs::create_directories(programDir_);
+    fs::copy_file(fs::path(KVB_BIN_DIR) / "kvb10cfg", programDir_ / "kvb10cfg");
+    for (const char* map : {"demo", "simple"}) fs::copy_file(SampleMapPath(map), programDir_ / (std::string(map) + ".dat"));
+    fs::remove_all(shots_);
+    fs::create_directories(shots_);
+
+    display_ = std::make_unique<XDisplay>(scratch_.Path());
+    sim_ = std::make_unique<SimProcess>(SampleMapPath("demo"), std::vector<std::string>{"--name", portName_});
+    // libxkbcommon-x11 copies names out of X replies with strndup from buffers that have no NUL,
+    // which strndup allows; the strict string checks of the test runs make the sanitizer look for a
+    // NUL past the buffer and stop the program at start. Only that interceptor is left out.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer != nullptr ? sanitizer : "") + ":intercept_strndup=0").c_str(), 1);
+    program_ = std::make_unique<ChildProcess>(std::vector<std::string>{(programDir_ / "kvb10cfg").string()},
+                                              scratch_ / "kvb10cfg.out");
+    // The first start under the sanitizers is slow on a busy machine.
+    ASSERT_TRUE(WaitUntil(
+        report_, [](const WindowReport& r) { return r.Widget("Form1") != nullptr && r.Widget("Form1")->value("active", false); },
+        40s))
+        << "the main window did not appear and get the focus";
+    Shot("start");
+}
+
+void WindowEndToEnd::TearDown() {
+    if (HasFailure()) {
+        std::cerr << "--- kvb10cfg output:\n" << ReadWholeFile(scratch_ / "kvb10cfg.out") << "--- log pane:\n"
+                  << LogPane() << "\n";
+    }
+}
+
+fs::path WindowEndToEnd::ShotPath(const std::string& name) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d-", ++shotCount_);
+    return shots_ / (number + name + ".png");
+}
+
+fs::path WindowEndToEnd::Shot(const std::string& name) {
+    const fs::path file = ShotPath(name);
+    input_.Screenshot(file);
+    return file;
+}
+
+// Opens the list with its button, moves onto the entry and clicks it, as a hand does.
+void WindowEndToEnd::PickFromList(const std::string& list, const std::string& text) {
+    const ScreenRect button = RectOf(report_.Widget(list), "arrow");
+    ASSERT_FALSE(button.Empty()) << list << ": its button is not on the screen";
+    input_.Click(button.CentreX(), button.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) { return r.Entry(list, text) != nullptr; }))
+        << list << ": the pop-up did not open with the entry \"" << text << "\"";
+    const ScreenRect entry = RectOf(report_.Entry(list, text));
+    input_.MoveTo(entry.CentreX(), entry.CentreY());
+    // The pop-up marks the entry under the pointer: the toolkit got the motion.
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
+        const Json* e = r.Entry(list, text);
+        return e != nullptr && e->value("current", false);
+    })) << list << ": the pop-up did not follow the pointer to \"" << text << "\"";
+    Shot(list + "-popup");
+    input_.Click(entry.CentreX(), entry.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) { return !r.AnyEntryOf(list); }, 10s))
+        << list << ": the pop-up stayed open after the click";
+    EXPECT_TRUE(WaitUntil(report_, [&](const WindowReport& r) { return r.Text(list) == text; }, 3s))
+        << list << ": picking \"" << text << "\" left the field at \"" << report_.Text(list) << "\"";
+}
+
+ScreenRect WindowEndToEnd::RevealCell(const std::string& path, int column, const char* key) {
+    constexpr int kWheelSteps = 12;
+    const auto shown = [&](const WindowReport& r) {
+        const Json* cell = r.Cell(path, column);
+        return cell != nullptr && cell->value("whole", false);
+    };
+    const ScreenRect tree = RectOf(report_.Widget("VT"));
+    // Down first, then all the way up: rows off the view are not in the report.
+    for (const int button : {5, 4}) {
+        for (int step = 0; step < (button == 5 ? kWheelSteps : 2 * kWheelSteps); ++step) {
+            if (WaitUntil(report_, shown, 300ms)) return RectOf(report_.Cell(path, column), key);
+            input_.Click(tree.CentreX(), tree.CentreY(), button);
+        }
+    }
+    return {};
+}
+
+// A click on the group's expand mark.
+void WindowEndToEnd::ExpandGroup(const std::string& path, const std::string& firstChild) {
+    const ScreenRect mark = RevealCell(path, kNameColumn, "branch");
+    ASSERT_FALSE(mark.Empty()) << path << ": no expand mark on the screen";
+    input_.Click(mark.CentreX(), mark.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) { return r.Cell(path + "/" + firstChild, 0) != nullptr; }))
+        << path << " did not open";
+}
+
+void WindowEndToEnd::PickPort() {
+    ASSERT_NO_FATAL_FAILURE(PickFromList("ComCBox", portName_));
+    const ScreenRect square = RectOf(report_.Widget("shConnect"));
+    ASSERT_FALSE(square.Empty());
+    // The square is painted a moment after the pick; the last picture taken stays.
+    QColor seen;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const fs::path shot = ShotPath("port");
+    do {
+        input_.Screenshot(shot);
+        seen = PixelAt(shot, square.CentreX(), square.CentreY());
+    } while (!IsGreen(seen) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(IsGreen(seen)) << "the square beside \"Port szer:\" shows " << seen.name().toStdString() << " in "
+                               << shot;
+}
+
+void WindowEndToEnd::PickMap() {
+    ASSERT_NO_FATAL_FAILURE(PickFromList("cbxDevice", "demo.dat"));
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) { return r.Cell("Pomiary", kNameColumn) != nullptr; }))
+        << "the register tree did not appear";
+    Shot("map");
+}
+
+void WindowEndToEnd::ReadSig() {
+    ASSERT_NO_FATAL_FAILURE(ExpandGroup("Pomiary", "SIG"));
+    const ScreenRect name = RevealCell("Pomiary/SIG", kNameColumn);
+    ASSERT_FALSE(name.Empty()) << "SIG is not on the screen";
+    input_.DoubleClick(name.CentreX(), name.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* value = r.Cell("Pomiary/SIG", kValueColumn);
+        return value != nullptr && HasLine(r.Text("Memo1"), "SIG\t" + value->value("text", ""));
+    })) << "no line \"SIG<TAB>value\" in the log pane";
+    EXPECT_EQ("SIG", report_.Text("eNode"));
+    Shot("read");
+}
+
+void WindowEndToEnd::WriteOffset() {
+    ASSERT_NO_FATAL_FAILURE(ExpandGroup("Konfiguracja", "Wzmocnienie"));
+    const ScreenRect value = RevealCell(kOffset, kValueColumn);
+    ASSERT_FALSE(value.Empty()) << kOffset << ": its value is not on the screen";
+    input_.DoubleClick(value.CentreX(), value.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        return r.Focus().value("class", "").find("LineEdit") != std::string::npos && r.Focus().value("name", "").empty();
+    })) << "double-clicking the value did not open an editor";
+    input_.Key("ctrl+a");
+    input_.Type("7");
+    Shot("editing");
+    input_.Key("Return");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        return HasLine(r.Text("Memo1"), "Przesunięcie zera:\t7");
+    })) << "no written line \"Przesunięcie zera:<TAB>7\" in the log pane";
+    EXPECT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* cell = r.Cell(kOffset, kValueColumn);
+        return cell != nullptr && cell->value("text", "") == "7";
+    }, 3s)) << "the tree does not show the written value";
+    Shot("written");
+}
+
+void WindowEndToEnd::RecordSig() {
+    const ScreenRect name = RevealCell("Pomiary/SIG", kNameColumn);
+    ASSERT_FALSE(name.Empty()) << "SIG is not on the screen";
+    input_.Click(name.CentreX(), name.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* button = r.Widget("spbRec");
+        return r.Text("eNode") == "SIG" && button != nullptr && button->value("enabled", false);
+    })) << "clicking SIG did not make it the register to record";
+
+    const ScreenRect period = RectOf(report_.Widget("ePeriod"));
+    ASSERT_FALSE(period.Empty()) << "\"Okres:\" is not on the screen";
+    input_.Click(period.CentreX(), period.CentreY());
+    input_.Key("ctrl+a");
+    input_.Type("200");
+    input_.Key("Tab");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* field = r.Widget("ePeriod");
+        return field != nullptr && !field->value("focus", true) && field->value("text", "") == "200";
+    })) << "\"Okres:\" does not hold 200 after leaving it";
+
+    const ScreenRect button = RectOf(report_.Widget("spbRec"));
+    ASSERT_FALSE(button.Empty()) << "\">\" is not on the screen";
+    input_.Click(button.CentreX(), button.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* b = r.Widget("spbRec");
+        return b != nullptr && b->value("checked", false);
+    })) << "\">\" did not go down";
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(started + 1s);
+    Shot("recording");
+    std::this_thread::sleep_until(started + 2s);
+    input_.Click(button.CentreX(), button.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* b = r.Widget("spbRec");
+        return b != nullptr && !b->value("checked", true);
+    })) << "\">\" did not come up";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    const std::string pane = LogPane();
+    EXPECT_TRUE(HasLine(pane, "Czas\tSIG(16)")) << pane;
+    // One read at the start, then one every 200 ms; a busy machine may lose some ticks.
+    const int lines = RecordedLineCount(pane);
+    EXPECT_GE(lines, 5) << pane;
+    EXPECT_LE(lines, static_cast<int>(seconds / 0.2) + 2) << pane;
+    Shot("recorded");
+}
+
+void WindowEndToEnd::OpenHelp() {
+    input_.Key("F1");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* help = r.Widget("Form2");
+        return help != nullptr && help->value("active", false);
+    })) << "F1 did not show the help window";
+    Shot("help");
+    const ScreenRect frame = RectOf(report_.Widget("Form2"), "frame");
+    const ScreenRect screen = report_.Screen();
+    EXPECT_TRUE(frame.Inside(screen)) << "the help window " << frame.x << "," << frame.y << " " << frame.w << "x"
+                                      << frame.h << " is not wholly on the screen " << screen.w << "x" << screen.h;
+    // Escape closes it; the window manager gives the main window the focus back.
+    input_.Key("Escape");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* main = r.Widget("Form1");
+        return r.Widget("Form2") == nullptr && main != nullptr && main->value("active", false);
+    })) << "the help window did not close, or the main window did not get the focus back";
+}
+
+void WindowEndToEnd::CloseThroughWindowManager() {
+    input_.Key("alt+F4");
+    const std::optional<int> exitCode = program_->WaitForExit(30s);
+    Shot("closed");
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end when its window was closed";
+    EXPECT_EQ(0, *exitCode);
+
+    const std::string settings = ReadWholeFile(programDir_ / "kvb10cfg.INI");
+    for (const char* section : {"[Form]", "[Rejestracja]", "[Data]"}) EXPECT_TRUE(HasLine(settings, section)) << settings;
+    for (const char* key : {"Top=", "Left=", "Height=", "Width=", "Split="}) {
+        EXPECT_TRUE(std::regex_search(settings, std::regex(std::string("(^|\n)") + key + "-?\\d+")))
+            << key << " missing in\n" << settings;
+    }
+    EXPECT_TRUE(HasLine(settings, "Interval=200")) << settings;
+    EXPECT_TRUE(HasLine(settings, "Slave=1")) << settings;
+
+    const std::string log = ReadWholeFile(programDir_ / "kvb10cfg.log");
+    EXPECT_TRUE(HasLine(log, "Czas\tSIG(16)")) << log;
+    EXPECT_GE(RecordedLineCount(log), 5) << log;
+}
+
+TEST_F(WindowEndToEnd, FirstStepsEditRecordHelpAndCloseByRealInput) {
+    ASSERT_NO_FATAL_FAILURE(PickPort());
+    ASSERT_NO_FATAL_FAILURE(PickMap());
+    ASSERT_NO_FATAL_FAILURE(ReadSig());
+    ASSERT_NO_FATAL_FAILURE(WriteOffset());
+    ASSERT_NO_FATAL_FAILURE(RecordSig());
+    ASSERT_NO_FATAL_FAILURE(OpenHelp());
+    ASSERT_NO_FATAL_FAILURE(CloseThroughWindowManager());
+}
+
+}  // namespace
+}  // namespace kvb::test
