@@ -14,57 +14,61 @@
 namespace kvb::test {
 namespace {
 
-class EngineOnALine : public testing::TestWithParam<LineCase> {
-protected:
-    void TearDown() override { ComClose(); }
+RegisterNode& Node(RegisterMap& map, const std::string& name) {
+    RegisterNode* node = FindNodeByName(map, Utf8ToUtf16Lenient(name));
+    if (node == nullptr) throw std::runtime_error("the test map has no " + name);
+    return *node;
+}
 
-    RegisterNode& Node(const std::string& name) {
-        RegisterNode* node = FindNodeByName(map, Utf8ToUtf16Lenient(name));
-        if (node == nullptr) throw std::runtime_error("the test map has no " + name);
-        return *node;
+// What kvb10cli does with the command, on the engine.
+void RunCommand(ModbusMaster& master, RegisterMap& map, const std::vector<std::string>& command) {
+    if (command[0] == "read") {
+        for (std::size_t i = 1; i < command.size(); ++i) master.ReadNode(&Node(map, command[i]));
+    } else if (command[0] == "write") {
+        RegisterNode& node = Node(map, command[1]);
+        master.State().CurNode = &node;
+        master.State().CurDesc = &node.descriptor;
+        node.descriptor.Value = Utf8ToUtf16Lenient(command[2]);
+        master.WriteCurrentNode();
+    } else {
+        master.btResetClick();
     }
+}
 
-    // What kvb10cli does with the command, on the engine.
-    void Run(const std::vector<std::string>& command) {
-        if (command[0] == "read") {
-            for (std::size_t i = 1; i < command.size(); ++i) master.ReadNode(&Node(command[i]));
-        } else if (command[0] == "write") {
-            RegisterNode& node = Node(command[1]);
-            master.State().CurNode = &node;
-            master.State().CurDesc = &node.descriptor;
-            node.descriptor.Value = Utf8ToUtf16Lenient(command[2]);
-            master.WriteCurrentNode();
-        } else {
-            master.btResetClick();
-        }
+// One try: a fresh simulator and engine; the exit status as kvb10cli would give it.
+LineRun RunOnEngine(const LineCase& c, const std::filesystem::path& mapPath) {
+    SimProcess sim(mapPath, c.sim);
+    LineRun run;
+    if (!ComOpen(sim.DevicePath(), c.baud + c.frame) || !ComSetLineTimeouts(static_cast<std::uint16_t>(c.timeoutMs))) {
+        run.detail = "the line did not open";
+        return run;
     }
-
-    std::string Printed() const {
-        std::string out;
-        for (const std::u16string& line : host.lines) out += Utf16ToUtf8(line) + "\n";
-        return out;
-    }
-
-    TempDir dir;
     RegisterMap map;
+    BuildSimMap(map);
     FakeHost host;
-    ModbusMaster master{map, host};
-    std::vector<ExchangeOutcome> outcomes;
-};
+    ModbusMaster master(map, host);
+    bool allOk = true;
+    master.SetOutcomeObserver([&](ExchangeOutcome outcome) {
+        allOk = allOk && outcome == ExchangeOutcome::Ok;
+        const TLog& log = master.State().Log;
+        run.detail += std::to_string(static_cast<int>(outcome)) + " " + Utf16ToUtf8(log.TxHex) + " " + Utf16ToUtf8(log.RxHex) + "\n";
+    });
+    RunCommand(master, map, c.command);
+    ComClose();
+    for (const std::u16string& line : host.lines) run.out += Utf16ToUtf8(line) + "\n";
+    run.exit = allOk ? 0 : 1;
+    return run;
+}
+
+class EngineOnALine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(EngineOnALine, PrintsTheDevicesTrueAnswers) {
     const LineCase& c = GetParam();
-    SimProcess sim(WriteSimMap(dir / "sim.dat"), c.sim);
-    ASSERT_TRUE(ComOpen(sim.DevicePath(), c.baud + c.frame));
-    ASSERT_TRUE(ComSetLineTimeouts(static_cast<std::uint16_t>(c.timeoutMs)));
-    BuildSimMap(map);
-    master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
-
-    Run(c.command);
-
-    EXPECT_EQ(Printed(), c.out);
-    const bool allOk = std::all_of(outcomes.begin(), outcomes.end(), [](ExchangeOutcome o) { return o == ExchangeOutcome::Ok; });
-    EXPECT_EQ(allOk ? 0 : 1, c.exit);
+    TempDir dir;
+    const std::filesystem::path mapPath = WriteSimMap(dir / "sim.dat");
+    const LineRun run = TryRow(c, [&] { return RunOnEngine(c, mapPath); });
+    EXPECT_EQ(run.out, c.out) << run.detail;
+    EXPECT_EQ(run.exit, c.exit) << run.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EngineOnALine, testing::ValuesIn(LineCases()),

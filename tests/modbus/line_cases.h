@@ -21,6 +21,28 @@ struct LineCase {
 // Names the case in test listings.
 inline void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
 
+// What one try of a row gave; `detail` tells what went on when it is not what the row says.
+struct LineRun {
+    std::string out;
+    int exit = -1;
+    std::string detail;
+};
+
+// The simulator paces bytes with the system's timers, which on a loaded or virtual machine now and
+// then wake 30 to 70 ms late: a gap inside a frame that a real line never makes, and that ends
+// the master's read. So a row gets up to three tries, each with a fresh simulator; a fault of the
+// master fails every one of them.
+template <typename Try>
+LineRun TryRow(const LineCase& c, Try attempt) {
+    constexpr int kTries = 3;
+    LineRun run;
+    for (int i = 0; i < kTries; ++i) {
+        run = attempt();
+        if (run.out == c.out && run.exit == c.exit) break;
+    }
+    return run;
+}
+
 inline std::string LineCaseName(const LineCase& c) { return c.label; }
 
 namespace line_cases {

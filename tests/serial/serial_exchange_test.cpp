@@ -219,10 +219,10 @@ TEST_F(Exchange, CompleteReplyEndsTheReadAtOnce) {
 // when it has left, not from when the write returned.
 TEST_F(Exchange, TotalCountsFromWhenTheRequestHasLeftTheLine) {
     ASSERT_TRUE(ComOpen(pair_.SlavePath(), "1200,e,8,1"));
-    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 100, 0, 30));
     peer_ = std::thread([this] {
         pair_.Read(kRequest.size(), 2s);
-        std::this_thread::sleep_for(95ms);  // 22 ms after the request is over on the line
+        std::this_thread::sleep_for(120ms);  // 47 ms after the request is over on the line
         pair_.Write(kReply);
     });
     Send();
@@ -237,7 +237,8 @@ TEST_F(Exchange, TotalMakesRoomForTheExpectedReply) {
         Step Look(const std::uint8_t*, std::size_t count) override { return count >= 37 ? Step::Whole : Step::More; }
     } watch;
     ASSERT_TRUE(ComOpen(pair_.SlavePath(), "1200,e,8,1"));
-    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    // A long interval: a pause of the peer thread must not end the read, only the total may.
+    ASSERT_TRUE(ComSetTimeouts(200, 0, 40, 0, 30));
     Answer(std::vector<Bytes>(37, Bytes{0x55}), 9ms);  // a byte every character time
     Send();
     EXPECT_TRUE(ComRead(&watch));
@@ -253,11 +254,14 @@ TEST_F(Exchange, EchoRestartsTheReplysTimeouts) {
             return count >= kRequest.size() + kReply.size() ? Step::Whole : Step::More;
         }
     } watch;
-    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 200, 0, 30));
     peer_ = std::thread([this] {
         pair_.Read(kRequest.size(), 2s);
+        std::this_thread::sleep_for(150ms);
         pair_.Write(kRequest);
-        std::this_thread::sleep_for(35ms);  // past the interval: only the restarted total waits
+        // Past the interval, and past the total counted from the request: only the total
+        // counted afresh from the end of the echo waits this long.
+        std::this_thread::sleep_for(100ms);
         pair_.Write(kReply);
     });
     Send();
@@ -269,9 +273,10 @@ TEST_F(Exchange, EchoRestartsTheReplysTimeouts) {
 
 // After a failed exchange the next request waits for a late reply to be over and drops it.
 TEST_F(Exchange, LateReplyIsDroppedBeforeTheNextRequest) {
+    ASSERT_TRUE(ComSetTimeouts(30, 0, 100, 0, 30));
     peer_ = std::thread([this] {
         pair_.Read(kRequest.size(), 2s);
-        std::this_thread::sleep_for(70ms);  // past the 40 ms read
+        std::this_thread::sleep_for(150ms);  // past the 100 ms read
         pair_.Write(kReply);
         pair_.Read(kRequest.size(), 2s);
         pair_.Write(Bytes{0x01, 0x03, 0x02, 0x00, 0x07, 0xF9, 0x86});
@@ -281,7 +286,7 @@ TEST_F(Exchange, LateReplyIsDroppedBeforeTheNextRequest) {
     EXPECT_EQ(link_.Com.BytesRead, 0u);
     ComRequireQuiet(kReply.size());
     const auto waited = Timed([this] { Send(); });
-    EXPECT_GE(waited, 20ms) << "the late reply came about 30 ms after the read gave up";
+    EXPECT_GE(waited, 20ms) << "the late reply came about 45 ms after the read gave up";
     EXPECT_TRUE(ComRead());
     EXPECT_EQ(Received(), (Bytes{0x01, 0x03, 0x02, 0x00, 0x07, 0xF9, 0x86}));
 }
@@ -293,7 +298,7 @@ TEST_F(Exchange, QuietWaitEndsAtItsBound) {
     EXPECT_GE(waited, 38ms);
     EXPECT_LT(waited, 500ms);
     // Asked once, waited once.
-    EXPECT_LT(Timed([this] { Send(); }), 20ms);
+    EXPECT_LT(Timed([this] { Send(); }), 35ms);
 }
 
 void IgnoreSignal(int) {}

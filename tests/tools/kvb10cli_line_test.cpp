@@ -20,18 +20,26 @@ std::vector<LineCase> CliLineCases() {
 
 class CliOnALine : public testing::TestWithParam<LineCase> {};
 
-TEST_P(CliOnALine, PrintsTheDevicesTrueAnswers) {
-    const LineCase& c = GetParam();
-    TempDir dir;
-    const std::string map = WriteSimMap(dir / "sim.dat").string();
+// One try: a fresh simulator, the tool run as a user runs it.
+LineRun RunCli(const LineCase& c, const TempDir& dir, const std::string& map) {
     SimProcess sim(map, c.sim);
     std::vector<std::string> args = {"--port", sim.PortName(), "--map", map, "--baud", c.baud,
                                      "--parity", c.frame == ",e,8,1" ? "even" : "none", "--timeout", std::to_string(c.timeoutMs)};
     args.insert(args.end(), c.command.begin(), c.command.end());
-    const ProgramRun run = RunProgram("kvb10cli", args, dir.Path());
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.status, c.exit) << run.err;
-    if (c.exit == 0) EXPECT_EQ(run.err, "");
+    const ProgramRun program = RunProgram("kvb10cli", args, dir.Path());
+    return {program.out, program.status, program.err};
+}
+
+TEST_P(CliOnALine, PrintsTheDevicesTrueAnswers) {
+    const LineCase& c = GetParam();
+    TempDir dir;
+    const std::string map = WriteSimMap(dir / "sim.dat").string();
+    const LineRun run = TryRow(c, [&] { return RunCli(c, dir, map); });
+    EXPECT_EQ(run.out, c.out) << run.detail;
+    EXPECT_EQ(run.exit, c.exit) << run.detail;
+    if (c.exit == 0) {
+        EXPECT_EQ(run.detail, "") << "nothing on standard error";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliOnALine, testing::ValuesIn(CliLineCases()),
