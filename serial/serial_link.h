@@ -50,7 +50,7 @@ struct SerialLink {
     // When the last request will have left the line at its rate; a read's time-outs count from here.
     Deadline::Clock::time_point LineFreeAt{};
     // The last exchange got no valid reply: the next write first waits for a quiet line, at
-    // most until QuietBound unless a late reply is still arriving.
+    // most until QuietBound (ComRequireQuiet).
     bool QuietNeeded = false;
     Deadline QuietBound = Deadline::Never();
 };

@@ -3,6 +3,7 @@
 #include "modbus/function_codes.h"
 
 namespace kvb::sim {
+
 RegisterRange RangeOf(const std::vector<std::uint8_t>& request) {
     switch (request[1]) {
     case kFunctionReadHoldingRegisters:

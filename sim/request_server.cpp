@@ -33,7 +33,7 @@ timespec Span(Clock::duration span) {
 }  // namespace
 
 RequestServer::RequestServer(int lineDescriptor, ModbusResponder& responder, const FaultPlan& faults, const WirePlan& wire)
-    : line_(lineDescriptor), responder_(responder), faults_(faults), wire_(wire), counter_(faults), paced_(wire.line) {}
+    : line_(lineDescriptor), responder_(responder), wire_(wire), counter_(faults), paced_(wire.line) {}
 
 void RequestServer::Run() {
     while (!StopRequested()) {

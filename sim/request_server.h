@@ -37,7 +37,6 @@ private:
 
     int line_;
     ModbusResponder& responder_;
-    const FaultPlan& faults_;
     const WirePlan& wire_;
     FaultCounter counter_;
     RequestFramer framer_;
