@@ -38,26 +38,29 @@ void TForm1::Connect() {
     com.PortPath = path;
     com.Mode = mode;
     ComOpen(path, mode);
-    // The indicator's tooltip tells why it is red (empty when green).
-    shConnect->setToolTip(QString::fromStdString(com.OpenError));
     if (!com.Opened) {
-        shConnect->SetColor(kIndicatorFailed);
+        ShowIndicator(kIndicatorFailed, QString::fromStdString(com.OpenError));
         return;
     }
     // Time-outs that fit the line's rate, with the reply time-out typed beside the lists.
     if (ComSetLineTimeouts(ReplyTimeoutOfText(eTimeout->text()))) {
-        shConnect->SetColor(kIndicatorConnected);
+        ShowIndicator(kIndicatorConnected, {});
     } else {
         ComClose();
-        shConnect->SetColor(kIndicatorFailed);
-        shConnect->setToolTip(QString::fromStdString(com.OpenError));
+        ShowIndicator(kIndicatorFailed, QString::fromStdString(com.OpenError));
     }
+}
+
+void TForm1::ShowIndicator(const QColor& colour, const QString& reason) {
+    shConnect->SetColor(colour);
+    // The tooltip tells why the square is red; other colours need no word.
+    shConnect->setToolTip(reason);
 }
 
 void TForm1::Disconnect() {
     if (State().Recording) StopRecording();
     if (TheSerialLink().Com.Opened) ComClose();
-    shConnect->SetColor(kIndicatorDisconnected);
+    ShowIndicator(kIndicatorDisconnected, {});
 }
 
 void TForm1::CheckLinkLost() {
@@ -66,7 +69,7 @@ void TForm1::CheckLinkLost() {
     // The port is gone: showing green for it would invite exchanges that cannot happen.
     if (State().Recording) StopRecording();
     ComClose();
-    shConnect->SetColor(kIndicatorFailed);
+    ShowIndicator(kIndicatorFailed, QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)"));
 }
 
 void TForm1::WatchLink() {

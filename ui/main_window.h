@@ -217,6 +217,8 @@ private:
     void FitFirstRun();
     // The serial layer saw the device vanish during the last exchange: close and show red.
     void CheckLinkLost();
+    // The connection square's colour, with the reason for a red one as its tooltip.
+    void ShowIndicator(const QColor& colour, const QString& reason);
     void WatchLink();
     // Recording and the calibration chart: their controls' signals and the chart inside Chart1,
     // set up once the layout stands and before FormCreate.

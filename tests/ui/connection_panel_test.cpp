@@ -136,6 +136,7 @@ TEST_F(ConnectionPanelTest, OdlaczonyClosesThePortAndShowsGrey) {
     ASSERT_EQ(Indicator(), kGreen);
     PickPort("odłączony");
     EXPECT_EQ(Indicator(), kGrey);
+    EXPECT_EQ(form->shConnect->toolTip(), "") << "no reason to give once disconnected";
     EXPECT_FALSE(TheSerialLink().Com.Opened);
 }
 
@@ -172,6 +173,7 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Indicator(), kRed);
     EXPECT_FALSE(TheSerialLink().Com.Opened);
+    EXPECT_TRUE(form->shConnect->toolTip().contains("zniknął")) << "the red square says why";
 
     auto again = StartSimulator("test.dat", {"--name", name});
     PickPort(QString::fromStdString(name));
