@@ -203,8 +203,12 @@ void TForm1::BuildConnectionPanel(QWidget* column) {
     grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), Serial), 2, 0);
     grid->addWidget(cbxParity, 2, 1);
     grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), Serial), 3, 0);
-    grid->addWidget(eTimeout, 3, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("ms"), Serial), 3, 2);
+    // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(eTimeout);
+    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), Serial));
+    timeoutRow->addStretch(1);
+    grid->addLayout(timeoutRow, 3, 1);
 }
 
 void TForm1::BuildTransducerPanel(QWidget* column) {
