@@ -1,8 +1,13 @@
-// The connection panel: port, baud rate and parity lists, and the indicator beside the port.
+#include "ui/connection_panel.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
+#include "ui/form_widgets.h"
 #include "ui/main_window.h"
 #include "ui/window_settings.h"
 
@@ -18,19 +23,70 @@ const QString kDisconnectedEntry = QStringLiteral("odłączony");
 
 }  // namespace
 
-void TForm1::ComCBoxEnter() {
+ConnectionPanel::ConnectionPanel(QWidget* column) {
+    QGridLayout* grid = nullptr;
+    Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
+    Serial->setFixedHeight(153);
+    BuildControls();
+
+    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), Serial), 0, 0);
+    grid->addWidget(ComCBox, 0, 1);
+    grid->addWidget(shConnect, 0, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), Serial), 1, 0);
+    grid->addWidget(cbxBaud, 1, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), Serial), 2, 0);
+    grid->addWidget(cbxParity, 2, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), Serial), 3, 0);
+    // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(eTimeout);
+    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), Serial));
+    timeoutRow->addStretch(1);
+    grid->addLayout(timeoutRow, 3, 1);
+
+    ComCBox->installEventFilter(this);
+    for (QComboBox* list : {ComCBox, cbxBaud, cbxParity})
+        connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
+
+    // A pulled adapter shows red even while nothing is being read.
+    LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
+    LinkWatchTimer->setInterval(1000);
+    connect(LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
+    LinkWatchTimer->start();
+}
+
+void ConnectionPanel::BuildControls() {
+    ComCBox = EditableList(Serial, "ComCBox");
+    shConnect = Named(new ShapeIndicator(Serial), "shConnect");
+    cbxBaud = EditableList(Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
+    cbxParity = EditableList(Serial, "cbxParity", {"none", "even", "odd"}, 1);
+    eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), Serial), "eTimeout");
+    eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
+    eTimeout->setMaximumWidth(84);
+}
+
+bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Entering the list is focus coming from elsewhere; focus coming back from the list's own
+    // closed pop-up is not, and rebuilding the entries then would lose the entry just picked.
+    if (watched == ComCBox && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        ComCBoxEnter();
+    return QObject::eventFilter(watched, event);
+}
+
+void ConnectionPanel::ComCBoxEnter() {
     // The text shown stays, so an open connection keeps its port name.
     ReplaceEntriesKeepingText(ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
 }
 
-void TForm1::ComCBoxSelect() {
+void ConnectionPanel::ComCBoxSelect() {
     if (ComCBox->currentText() == kDisconnectedEntry)
         Disconnect();
     else
         Connect();
 }
 
-void TForm1::Connect() {
+void ConnectionPanel::Connect() {
     TCOM& com = TheSerialLink().Com;
     if (com.Opened) Disconnect();
     const std::string path = PortPathForName(ComCBox->currentText().toStdString());
@@ -51,28 +107,28 @@ void TForm1::Connect() {
     }
 }
 
-void TForm1::ShowIndicator(const QColor& colour, const QString& reason) {
+void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
     shConnect->SetColor(colour);
     // The tooltip tells why the square is red; other colours need no word.
     shConnect->setToolTip(reason);
 }
 
-void TForm1::Disconnect() {
-    if (State().Recording) StopRecording();
+void ConnectionPanel::Disconnect() {
+    emit closing();
     if (TheSerialLink().Com.Opened) ComClose();
     ShowIndicator(kIndicatorDisconnected, {});
 }
 
-void TForm1::CheckLinkLost() {
+void ConnectionPanel::CheckLinkLost() {
     TCOM& com = TheSerialLink().Com;
     if (!com.Lost || !com.Opened) return;
     // The port is gone: showing green for it would invite exchanges that cannot happen.
-    if (State().Recording) StopRecording();
+    emit closing();
     ComClose();
     ShowIndicator(kIndicatorFailed, QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)"));
 }
 
-void TForm1::WatchLink() {
+void ConnectionPanel::WatchLink() {
     if (TheSerialLink().Com.Opened && ComCheckLost()) CheckLinkLost();
 }
 

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "ui/main_window.h"
+#include "ui/log_pane.h"
 
 namespace kvb {
 
@@ -34,8 +34,8 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-void TForm1::BuildLogPane() {
-    Memo1 = new QPlainTextEdit(this);
+LogPane::LogPane(QWidget* parent) {
+    Memo1 = new QPlainTextEdit(parent);
     Memo1->setObjectName("Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setTabChangesFocus(false);
@@ -46,7 +46,10 @@ void TForm1::BuildLogPane() {
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     palette.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(palette);
+    BuildMenu();
+}
 
+void LogPane::BuildMenu() {
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     MemoMenu = new QMenu(Memo1);
     MemoMenu->setObjectName("MemoMenu");
@@ -67,9 +70,15 @@ void TForm1::BuildLogPane() {
     logMemo = option(QStringLiteral("Log"), "logMemo", true);
     logClearOnStart = option(QStringLiteral("Czysc Automatycznie"), "logClearOnStart", true);
     logDebug = option(QStringLiteral("Debug"), "logDebug", false);
+
+    connect(Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { MemoMenu->popup(Memo1->viewport()->mapToGlobal(at)); });
+    connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(); });
+    connect(Kopiuj1, &QAction::triggered, this, [this] { Kopiuj1Click(); });
+    connect(Zapiszdopliku1, &QAction::triggered, this, [this] { Zapiszdopliku1Click(); });
 }
 
-void TForm1::ResetLogPane() {
+void LogPane::ResetLogPane() {
     Memo1->document()->setDocumentMargin(kTextInset);
     EmptyLogPane();
     const QFontMetricsF metrics(Memo1->font());
@@ -77,14 +86,16 @@ void TForm1::ResetLogPane() {
     Memo1->viewport()->update();
 }
 
-void TForm1::EmptyLogPane() {
+void LogPane::EmptyLogPane() {
     Memo1->clear();
     paneHoldsOneEmptyLine_ = false;
 }
 
-bool TForm1::LogPaneEmpty() const { return Memo1->document()->isEmpty() && !paneHoldsOneEmptyLine_; }
+bool LogPane::LogPaneEmpty() const { return Memo1->document()->isEmpty() && !paneHoldsOneEmptyLine_; }
 
-void TForm1::AppendLogLine(const std::u16string& line) {
+int LogPane::LineCount() const { return LogPaneEmpty() ? 0 : Memo1->document()->blockCount(); }
+
+void LogPane::AppendLogLine(const std::u16string& line) {
     const QString text = QString::fromStdU16String(line);
     QTextDocument* document = Memo1->document();
     if (document->isEmpty() && paneHoldsOneEmptyLine_) {
@@ -99,7 +110,7 @@ void TForm1::AppendLogLine(const std::u16string& line) {
     paneHoldsOneEmptyLine_ = document->isEmpty();
 }
 
-std::optional<QString> TForm1::SaveLogText(const QString& path) const {
+std::optional<QString> LogPane::SaveLogText(const QString& path) const {
     QByteArray bytes;
     // An empty pane still has one empty block, which is no line.
     if (!LogPaneEmpty()) {
@@ -118,22 +129,22 @@ std::optional<QString> TForm1::SaveLogText(const QString& path) const {
     return std::nullopt;
 }
 
-void TForm1::Wyczy1Click() {
+void LogPane::Wyczy1Click() {
     ResetLogPane();
-    ClearCalibrationBars();
-    Chart1->hide();
+    emit cleared();
 }
 
-void TForm1::Kopiuj1Click() {
+void LogPane::Kopiuj1Click() {
     // Only selects: the user copies with the platform's own key.
     Memo1->selectAll();
 }
 
-void TForm1::Zapiszdopliku1Click() {
-    const QString path = saveFileChooser_ ? saveFileChooser_(this, saveDialogDirectory_)
-                                          : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako"), saveDialogDirectory_);
+void LogPane::Zapiszdopliku1Click() {
+    QWidget* const window = Memo1->window();
+    const QString path = saveFileChooser_ ? saveFileChooser_(window, saveDialogDirectory_)
+                                          : QFileDialog::getSaveFileName(window, QStringLiteral("Zapisz jako"), saveDialogDirectory_);
     if (path.isEmpty()) return;
-    if (const auto error = SaveLogText(path)) ShowError(*error);
+    if (const auto error = SaveLogText(path)) emit saveFailed(*error);
 }
 
 }  // namespace kvb

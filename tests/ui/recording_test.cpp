@@ -69,7 +69,7 @@ protected:
 
     void ExpectIdle(const char* when) {
         EXPECT_FALSE(form->State().Recording) << when;
-        EXPECT_EQ(form->State().RecNode, nullptr) << when;
+        EXPECT_EQ(form->WinState().RecNode, nullptr) << when;
         EXPECT_FALSE(form->RecordingTimer->isActive()) << when;
         EXPECT_TRUE(form->VT->isEnabled()) << when;
     }
@@ -149,7 +149,7 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
         EXPECT_EQ(form->Memo1->tabStopDistance(), tabStops);
         EXPECT_TRUE(form->spbRec->isChecked());
         EXPECT_TRUE(form->State().Recording);
-        EXPECT_EQ(form->State().RecNode, Node(u"STALA"));
+        EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
         EXPECT_EQ(form->RecordingTimer->interval(), kFastPeriod);
         EXPECT_TRUE(form->RecordingTimer->isActive());
         EXPECT_FALSE(form->VT->isEnabled());
@@ -284,7 +284,7 @@ TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
     // The menu of a row of the new map records that row.
     RecordFromMenu(u"STALA");
     ASSERT_TRUE(WaitForValueLines(1));
-    EXPECT_EQ(form->State().RecNode, Node(u"STALA"));
+    EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
     PressRecordButton();
     ExpectIdle("stopped again");
 }
@@ -330,7 +330,7 @@ TEST_F(RecordingTest, ThePeriodFieldFallsBackTo1000AndKeepsItsText) {
         if (*c.typed == '\0') QTest::keyClick(form->ePeriod, Qt::Key_Delete);
         form->VT->setFocus();  // leaving the field
         QApplication::processEvents();
-        EXPECT_EQ(form->State().RecPeriod, c.period) << c.typed;
+        EXPECT_EQ(form->WinState().RecPeriod, c.period) << c.typed;
         EXPECT_EQ(form->ePeriod->text(), c.typed);
     }
     TypeInto(form->ePeriod, "abc");
@@ -346,7 +346,7 @@ TEST_F(RecordingStartUpTest, AStoredIntervalBelow1msOrNoIntegerGives1000) {
     for (const char* stored : {"0", "-20", "szybko", "", "500"}) {
         dir.WriteFile("kvb10cfg.INI", std::string("[Rejestracja]\nInterval=") + stored + "\n");
         OpenWindow();
-        EXPECT_EQ(form->State().RecPeriod, std::string(stored) == "500" ? 500 : 1000) << stored;
+        EXPECT_EQ(form->WinState().RecPeriod, std::string(stored) == "500" ? 500 : 1000) << stored;
         EXPECT_EQ(form->ePeriod->text(), stored);
         CloseWindow();
     }

@@ -86,9 +86,9 @@ int main(int argc, char* argv[]) {
     form.show();
     Settle();
 
-    form.ComCBoxEnter();
+    form.Connection().ComCBoxEnter();
     form.ComCBox->setEditText(port);
-    form.ComCBoxSelect();
+    form.Connection().ComCBoxSelect();
     form.cbxDeviceEnter();
     form.cbxDevice->setEditText(device);
     form.cbxDeviceSelect();

@@ -132,7 +132,6 @@ private:
         state.CurNode = &node;
         state.CurDesc = &node.descriptor;
         node.descriptor.Value = value;
-        state.WrittenNode = &node;
         master_.WriteCurrentNode();
     }
 
@@ -140,7 +139,6 @@ private:
     void Record(RegisterNode& node) {
         WorkState& state = master_.State();
         host_.SetRecordButtonDown(true);
-        state.RecNode = &node;
         state.Recording = true;
         const RegisterDescriptor& desc = node.descriptor;
         const std::string mapName = std::filesystem::path(options_.map).filename().string();
@@ -156,7 +154,7 @@ private:
                 nextTick = std::max(nextTick + period, Clock::now());
                 std::this_thread::sleep_until(nextTick);
             }
-            master_.ReadNode(state.RecNode);
+            master_.ReadNode(&node);
             EndIfPortGone();
         }
         host_.StopRecording();

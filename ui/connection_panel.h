@@ -1,0 +1,50 @@
+#pragma once
+// The connection panel "Serial": port, baud rate, parity and reply time-out, the indicator beside
+// the port, and the watch that notices a device vanishing between exchanges.
+#include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QTimer>
+
+#include "ui/shape_indicator.h"
+
+namespace kvb {
+
+class ConnectionPanel : public QObject {
+    Q_OBJECT
+public:
+    // Builds the group box inside `column`; the panel itself is owned by the window object.
+    explicit ConnectionPanel(QWidget* column);
+
+    void ComCBoxEnter();
+    void ComCBoxSelect();
+    void Connect();
+    void Disconnect();
+    // The serial layer saw the device vanish during the last exchange: close and show red.
+    void CheckLinkLost();
+
+    QGroupBox* Serial = nullptr;
+    QComboBox* ComCBox = nullptr;
+    ShapeIndicator* shConnect = nullptr;
+    QComboBox* cbxBaud = nullptr;
+    QComboBox* cbxParity = nullptr;
+    QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
+    QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
+
+signals:
+    // The open port is about to close: whatever reads through it (a recording) stops first.
+    void closing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    // The connection square's colour, with the reason for a red one as its tooltip.
+    void ShowIndicator(const QColor& colour, const QString& reason);
+    void WatchLink();
+};
+
+}  // namespace kvb
