@@ -23,52 +23,52 @@ const QString kDisconnectedEntry = QStringLiteral("odłączony");
 
 }  // namespace
 
-ConnectionPanel::ConnectionPanel(QWidget* column) {
+ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls) : c_(controls) {
     QGridLayout* grid = nullptr;
-    Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
-    Serial->setFixedHeight(153);
+    c_.Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
+    c_.Serial->setFixedHeight(153);
     BuildControls();
 
-    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), Serial), 0, 0);
-    grid->addWidget(ComCBox, 0, 1);
-    grid->addWidget(shConnect, 0, 2);
-    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), Serial), 1, 0);
-    grid->addWidget(cbxBaud, 1, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), Serial), 2, 0);
-    grid->addWidget(cbxParity, 2, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), Serial), 3, 0);
+    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), c_.Serial), 0, 0);
+    grid->addWidget(c_.ComCBox, 0, 1);
+    grid->addWidget(c_.shConnect, 0, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), c_.Serial), 1, 0);
+    grid->addWidget(c_.cbxBaud, 1, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), c_.Serial), 2, 0);
+    grid->addWidget(c_.cbxParity, 2, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), c_.Serial), 3, 0);
     // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
     auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(eTimeout);
-    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), Serial));
+    timeoutRow->addWidget(c_.eTimeout);
+    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), c_.Serial));
     timeoutRow->addStretch(1);
     grid->addLayout(timeoutRow, 3, 1);
 
-    ComCBox->installEventFilter(this);
-    for (QComboBox* list : {ComCBox, cbxBaud, cbxParity})
+    c_.ComCBox->installEventFilter(this);
+    for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
         connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
 
     // A pulled adapter shows red even while nothing is being read.
-    LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
-    LinkWatchTimer->setInterval(1000);
-    connect(LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
-    LinkWatchTimer->start();
+    c_.LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
+    c_.LinkWatchTimer->setInterval(1000);
+    connect(c_.LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
+    c_.LinkWatchTimer->start();
 }
 
 void ConnectionPanel::BuildControls() {
-    ComCBox = EditableList(Serial, "ComCBox");
-    shConnect = Named(new ShapeIndicator(Serial), "shConnect");
-    cbxBaud = EditableList(Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
-    cbxParity = EditableList(Serial, "cbxParity", {"none", "even", "odd"}, 1);
-    eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), Serial), "eTimeout");
-    eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
-    eTimeout->setMaximumWidth(84);
+    c_.ComCBox = EditableList(c_.Serial, "ComCBox");
+    c_.shConnect = Named(new ShapeIndicator(c_.Serial), "shConnect");
+    c_.cbxBaud = EditableList(c_.Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
+    c_.cbxParity = EditableList(c_.Serial, "cbxParity", {"none", "even", "odd"}, 1);
+    c_.eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), c_.Serial), "eTimeout");
+    c_.eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
+    c_.eTimeout->setMaximumWidth(84);
 }
 
 bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
     // Entering the list is focus coming from elsewhere; focus coming back from the list's own
     // closed pop-up is not, and rebuilding the entries then would lose the entry just picked.
-    if (watched == ComCBox && event->type() == QEvent::FocusIn &&
+    if (watched == c_.ComCBox && event->type() == QEvent::FocusIn &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         ComCBoxEnter();
     return QObject::eventFilter(watched, event);
@@ -76,11 +76,11 @@ bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void ConnectionPanel::ComCBoxEnter() {
     // The text shown stays, so an open connection keeps its port name.
-    ReplaceEntriesKeepingText(ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
+    ReplaceEntriesKeepingText(c_.ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
 }
 
 void ConnectionPanel::ComCBoxSelect() {
-    if (ComCBox->currentText() == kDisconnectedEntry)
+    if (c_.ComCBox->currentText() == kDisconnectedEntry)
         Disconnect();
     else
         Connect();
@@ -89,8 +89,8 @@ void ConnectionPanel::ComCBoxSelect() {
 void ConnectionPanel::Connect() {
     TCOM& com = TheSerialLink().Com;
     if (com.Opened) Disconnect();
-    const std::string path = PortPathForName(ComCBox->currentText().toStdString());
-    const std::string mode = ComposeModeText(cbxBaud->currentText().toStdString(), cbxParity->currentIndex());
+    const std::string path = PortPathForName(c_.ComCBox->currentText().toStdString());
+    const std::string mode = ComposeModeText(c_.cbxBaud->currentText().toStdString(), c_.cbxParity->currentIndex());
     com.PortPath = path;
     com.Mode = mode;
     ComOpen(path, mode);
@@ -99,7 +99,7 @@ void ConnectionPanel::Connect() {
         return;
     }
     // Time-outs that fit the line's rate, with the reply time-out typed beside the lists.
-    if (ComSetLineTimeouts(ReplyTimeoutOfText(eTimeout->text()))) {
+    if (ComSetLineTimeouts(ReplyTimeoutOfText(c_.eTimeout->text()))) {
         ShowIndicator(kIndicatorConnected, {});
     } else {
         ComClose();
@@ -108,9 +108,9 @@ void ConnectionPanel::Connect() {
 }
 
 void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
-    shConnect->SetColor(colour);
+    c_.shConnect->SetColor(colour);
     // The tooltip tells why the square is red; other colours need no word.
-    shConnect->setToolTip(reason);
+    c_.shConnect->setToolTip(reason);
 }
 
 void ConnectionPanel::Disconnect() {

@@ -12,19 +12,8 @@
 
 namespace kvb {
 
-class ConnectionPanel : public QObject {
-    Q_OBJECT
-public:
-    // Builds the group box inside `column`; the panel itself is owned by the window object.
-    explicit ConnectionPanel(QWidget* column);
-
-    void ComCBoxEnter();
-    void ComCBoxSelect();
-    void Connect();
-    void Disconnect();
-    // The serial layer saw the device vanish during the last exchange: close and show red.
-    void CheckLinkLost();
-
+// The panel's controls, named as on the form; the window holds them, the panel builds them.
+struct ConnectionControls {
     QGroupBox* Serial = nullptr;
     QComboBox* ComCBox = nullptr;
     ShapeIndicator* shConnect = nullptr;
@@ -32,6 +21,21 @@ public:
     QComboBox* cbxParity = nullptr;
     QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
     QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
+};
+
+class ConnectionPanel : public QObject {
+    Q_OBJECT
+public:
+    // Builds the group box inside `column` into `controls`; the panel itself is owned by the
+    // window object.
+    ConnectionPanel(QWidget* column, ConnectionControls& controls);
+
+    void ComCBoxEnter();
+    void ComCBoxSelect();
+    void Connect();
+    void Disconnect();
+    // The serial layer saw the device vanish during the last exchange: close and show red.
+    void CheckLinkLost();
 
 signals:
     // The open port is about to close: whatever reads through it (a recording) stops first.
@@ -45,6 +49,8 @@ private:
     // The connection square's colour, with the reason for a red one as its tooltip.
     void ShowIndicator(const QColor& colour, const QString& reason);
     void WatchLink();
+
+    ConnectionControls& c_;
 };
 
 }  // namespace kvb

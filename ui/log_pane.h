@@ -13,11 +13,24 @@ namespace kvb {
 // The save dialog of the log pane: returns the chosen file, or an empty text when cancelled.
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& startDirectory)>;
 
+// The pane's controls, named as on the form; the window holds them, the pane builds them.
+struct LogPaneControls {
+    QPlainTextEdit* Memo1 = nullptr;
+    QMenu* MemoMenu = nullptr;
+    QAction* Wyczy1 = nullptr;
+    QAction* Kopiuj1 = nullptr;
+    QAction* Zapiszdopliku1 = nullptr;
+    QAction* logMemo = nullptr;
+    QAction* logClearOnStart = nullptr;
+    QAction* logDebug = nullptr;
+};
+
 class LogPane : public QObject {
     Q_OBJECT
 public:
-    // Builds Memo1 and its menu inside `parent`; the pane itself is owned by the window object.
-    explicit LogPane(QWidget* parent);
+    // Builds Memo1 and its menu inside `parent` into `controls`; the pane itself is owned by the
+    // window object.
+    LogPane(QWidget* parent, LogPaneControls& controls);
 
     void SetSaveFileChooser(SaveFileChooser chooser) { saveFileChooser_ = std::move(chooser); }
     void SetSaveDirectory(const QString& directory) { saveDialogDirectory_ = directory; }
@@ -28,7 +41,8 @@ public:
     void EmptyLogPane();
     bool LogPaneEmpty() const;
     // The "Log" option: whether exchanges and runs write their lines here.
-    bool LogChecked() const { return logMemo->isChecked(); }
+    bool LogChecked() const { return c_.logMemo->isChecked(); }
+    bool ClearsOnStart() const { return c_.logClearOnStart->isChecked(); }
     // The pane's line count; none when empty.
     int LineCount() const;
     void AppendLogLine(const std::u16string& line);
@@ -39,15 +53,6 @@ public:
     void Kopiuj1Click();
     void Zapiszdopliku1Click();
 
-    QPlainTextEdit* Memo1 = nullptr;
-    QMenu* MemoMenu = nullptr;
-    QAction* Wyczy1 = nullptr;
-    QAction* Kopiuj1 = nullptr;
-    QAction* Zapiszdopliku1 = nullptr;
-    QAction* logMemo = nullptr;
-    QAction* logClearOnStart = nullptr;
-    QAction* logDebug = nullptr;
-
 signals:
     // "Wyczyść" emptied the pane; what else it clears belongs to the window.
     void cleared();
@@ -57,6 +62,7 @@ signals:
 private:
     void BuildMenu();
 
+    LogPaneControls& c_;
     SaveFileChooser saveFileChooser_;
     QString saveDialogDirectory_;
     // The text control cannot tell an empty pane from one holding a single empty line.

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -40,7 +39,13 @@
 
 namespace kvb {
 
-class TForm1 : public QWidget, public ExchangeHost, public RecordingWindow {
+// The controls of the composed parts are the window's own, named as on the form (ConnectionControls,
+// LogPaneControls); the rest are declared below.
+class TForm1 : public QWidget,
+               public ExchangeHost,
+               public RecordingWindow,
+               public ConnectionControls,
+               public LogPaneControls {
     Q_OBJECT
 public:
     // `files`: where the device maps lie and where settings and log go (tests pass a temporary one).
@@ -122,12 +127,6 @@ public:
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
     QWidget* Panel3 = nullptr;
-    QGroupBox* Serial = nullptr;
-    QComboBox* ComCBox = nullptr;
-    ShapeIndicator* shConnect = nullptr;
-    QComboBox* cbxBaud = nullptr;
-    QComboBox* cbxParity = nullptr;
-    QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
     QGroupBox* GroupBox2 = nullptr;
     QComboBox* cbxDevice = nullptr;
     QLineEdit* eSlave = nullptr;
@@ -146,17 +145,8 @@ public:
     QAction* mnKalibracja = nullptr;
     QWidget* Chart1 = nullptr;  // the calibration chart's container
     CalibrationChart* CalibrationPlot = nullptr;  // the chart inside Chart1, with Series1, Label10, Label11
-    QPlainTextEdit* Memo1 = nullptr;
-    QMenu* MemoMenu = nullptr;
-    QAction* Wyczy1 = nullptr;
-    QAction* Kopiuj1 = nullptr;
-    QAction* Zapiszdopliku1 = nullptr;
-    QAction* logMemo = nullptr;
-    QAction* logClearOnStart = nullptr;
-    QAction* logDebug = nullptr;
     QTimer* HighlightTimer = nullptr;  // timer 1
     QTimer* RecordingTimer = nullptr;  // timer 2
-    QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
 
     LogFormatSettings logFormat;
 

@@ -90,7 +90,7 @@ void Recorder::StartRecording(const QString& name) {
     }
     state.Recording = true;
     p_.tree.NodeChanged(marks.RecNode);
-    if (p_.log.logClearOnStart->isChecked()) p_.log.EmptyLogPane();
+    if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
     WriteHeader(marks.RecNode->descriptor);
     if (CalibrationChecked()) state.CalibrationCounts.clear();
     if (const auto failure = ReadRecorded(p_.master, marks.RecNode)) {
