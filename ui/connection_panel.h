@@ -38,7 +38,8 @@ public:
     void CheckLinkLost();
 
 signals:
-    // The open port is about to close: whatever reads through it (a recording) stops first.
+    // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
+    // (a recording) stops first.
     void closing();
 
 protected:

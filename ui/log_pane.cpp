@@ -141,8 +141,9 @@ void LogPane::Kopiuj1Click() {
 
 void LogPane::Zapiszdopliku1Click() {
     QWidget* const window = c_.Memo1->window();
-    const QString path = saveFileChooser_ ? saveFileChooser_(window, saveDialogDirectory_)
-                                          : QFileDialog::getSaveFileName(window, QStringLiteral("Zapisz jako"), saveDialogDirectory_);
+    const QString& start = saveDialogDirectory_;
+    const QString path = saveFileChooser_ ? saveFileChooser_(window, start)
+                                          : QFileDialog::getSaveFileName(window, QStringLiteral("Zapisz jako"), start);
     if (path.isEmpty()) return;
     if (const auto error = SaveLogText(path)) emit saveFailed(*error);
 }

@@ -294,7 +294,8 @@ void TForm1::ConnectSignals() {
 
 void TForm1::SetUpRecorder() {
     const RecordingParts parts{master_, map_, *treeModel_, marks_, *logPane_, *this};
-    const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal, Button1, VT, mnRejestracja, mnKalibracja, Chart1};
+    const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
+                                     Button1, VT, mnRejestracja, mnKalibracja, Chart1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
     RecordingTimer = recorder_->RecordingTimer;
     CalibrationPlot = recorder_->CalibrationPlot;

@@ -53,8 +53,8 @@ void RunCalibration(kvb::TForm1& form) {
     form.VT->setCurrentIndex(index);
     form.VTClick();
     form.ePeriod->setText(QStringLiteral("50"));
-    form.ePeriodExit();
-    form.mnKalibracjaClick();
+    form.Recording().ePeriodExit();
+    form.Recording().mnKalibracjaClick();
     QEventLoop running;
     QTimer::singleShot(4000, &running, &QEventLoop::quit);
     running.exec();
