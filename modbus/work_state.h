@@ -40,10 +40,7 @@ struct WorkState {
     std::u16string WrittenText;
     std::u16string DiagSubFunction;
     std::u16string DiagData;
-    RegisterNode* RecNode = nullptr;
     bool Recording = false;
-    RegisterNode* WrittenNode = nullptr;
-    int RecPeriod = 1000;
     std::vector<CalibrationEntry> CalibrationCounts;
 
     // Before the map is replaced: no reference, and no group walk, may outlive its node.
@@ -51,8 +48,6 @@ struct WorkState {
         GroupRead = false;
         CurNode = nullptr;
         CurDesc = nullptr;
-        RecNode = nullptr;
-        WrittenNode = nullptr;
     }
 };
 

@@ -1,47 +1,46 @@
 // The calibration histogram: a recording of "R2" whose replies are counted and shown as bars, with
 // the most frequent value, the log's line count and the run's statistics beside them.
+#include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "modbus/calibration_counts.h"
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
-#include "ui/main_window.h"
+#include "ui/recorder.h"
 
 namespace kvb {
 
-void TForm1::SetUpCalibrationChart() {
-    auto* frame = new QVBoxLayout(Chart1);
+void Recorder::SetUpCalibrationChart() {
+    auto* frame = new QVBoxLayout(c_.Chart1);
     frame->setContentsMargins(0, 0, 0, 0);
     // Both axes are manual from the start; the chart has no automatic scaling at all.
-    CalibrationPlot = new CalibrationChart(Chart1);
+    CalibrationPlot = new CalibrationChart(c_.Chart1);
     CalibrationPlot->setObjectName(QStringLiteral("CalibrationPlot"));
     frame->addWidget(CalibrationPlot);
 }
 
-bool TForm1::CalibrationChecked() const { return cbCal->isChecked(); }
-
-void TForm1::mnKalibracjaClick() {
+void Recorder::mnKalibracjaClick() {
     if (!TakeCurrentRegisterForRun()) return;
-    cbCal->setChecked(true);
-    spbRec->setChecked(true);
+    c_.cbCal->setChecked(true);
+    c_.spbRec->setChecked(true);
     // Cleared before the run's first read, so that read keeps its bar.
     CalibrationPlot->ClearBars();
     CalibrationPlot->ResetRun();
     spbRecClick();
 }
 
-void TForm1::AddCalibrationValue(const std::u16string& value) {
+void Recorder::AddCalibrationValue(const std::u16string& value) {
     if (!CountCalibrationValue(value)) return;
     // An empty chart takes no room; the first bar brings it in, at its real width for scaling.
-    if (Chart1->isHidden()) {
-        Chart1->show();
-        Panel1->layout()->activate();
+    if (c_.Chart1->isHidden()) {
+        c_.Chart1->show();
+        c_.Chart1->parentWidget()->layout()->activate();
     }
     ScaleCalibrationChart();
 }
 
-bool TForm1::CountCalibrationValue(const std::u16string& value) {
+bool Recorder::CountCalibrationValue(const std::u16string& value) {
     const std::vector<CalibrationEntry>& counts = State().CalibrationCounts;
     // The exchange has counted this reply already; the bar shows that count.
     const CalibrationEntry* entry = FindCalibrationEntry(counts, value);
@@ -62,27 +61,27 @@ bool TForm1::CountCalibrationValue(const std::u16string& value) {
     }
     CalibrationPlot->AddBar(reading, count);
     // The reply's own line is appended after this step.
-    CalibrationPlot->SetLogLineCount(LogPaneEmpty() ? 0 : Memo1->document()->blockCount());
+    CalibrationPlot->SetLogLineCount(p_.log.LineCount());
     if (const CalibrationEntry* best = MostFrequentValue(counts)) {
         CalibrationPlot->SetMostFrequent(QString::fromStdU16String(best->value));
-        SetValueText(best->value);
+        p_.window.SetValueText(best->value);
     }
     CalibrationPlot->AddReading(reading);
     return true;
 }
 
-void TForm1::ScaleCalibrationChart() { CalibrationPlot->ScaleCalibrationChart(); }
+void Recorder::ScaleCalibrationChart() { CalibrationPlot->ScaleCalibrationChart(); }
 
-void TForm1::ShowCalibrationErrors() {
+void Recorder::ShowCalibrationErrors() {
     // Errors met while a box is open join the queue and get their own box in turn.
     while (!calibrationErrors_.empty()) {
         const QString message = calibrationErrors_.front();
-        ShowError(message);
+        p_.window.ShowError(message);
         calibrationErrors_.pop_front();
     }
     if (State().Recording) RecordingTimer->start();
 }
 
-void TForm1::ClearCalibrationBars() { CalibrationPlot->ClearBars(); }
+void Recorder::ClearCalibrationBars() { CalibrationPlot->ClearBars(); }
 
 }  // namespace kvb

@@ -1,9 +1,14 @@
-// The connection panel: port, baud rate and parity lists, and the indicator beside the port.
+#include "ui/connection_panel.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+
 #include "link/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
+#include "ui/form_widgets.h"
 #include "ui/main_window.h"
 #include "ui/window_settings.h"
 
@@ -19,23 +24,76 @@ const QString kDisconnectedEntry = QStringLiteral("odłączony");
 
 }  // namespace
 
-void TForm1::ComCBoxEnter() {
-    // The text shown stays, so an open connection keeps its port name.
-    ReplaceEntriesKeepingText(ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
+ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master)
+    : c_(controls), master_(master) {
+    QGridLayout* grid = nullptr;
+    c_.Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
+    c_.Serial->setFixedHeight(153);
+    BuildControls();
+
+    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), c_.Serial), 0, 0);
+    grid->addWidget(c_.ComCBox, 0, 1);
+    grid->addWidget(c_.shConnect, 0, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), c_.Serial), 1, 0);
+    grid->addWidget(c_.cbxBaud, 1, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), c_.Serial), 2, 0);
+    grid->addWidget(c_.cbxParity, 2, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), c_.Serial), 3, 0);
+    // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(c_.eTimeout);
+    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), c_.Serial));
+    timeoutRow->addStretch(1);
+    grid->addLayout(timeoutRow, 3, 1);
+
+    c_.ComCBox->installEventFilter(this);
+    for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
+        connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
+
+    // A pulled adapter shows red even while nothing is being read.
+    c_.LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
+    c_.LinkWatchTimer->setInterval(1000);
+    connect(c_.LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
+    c_.LinkWatchTimer->start();
 }
 
-void TForm1::ComCBoxSelect() {
-    if (ComCBox->currentText() == kDisconnectedEntry)
+void ConnectionPanel::BuildControls() {
+    c_.ComCBox = EditableList(c_.Serial, "ComCBox");
+    c_.shConnect = Named(new ShapeIndicator(c_.Serial), "shConnect");
+    c_.cbxBaud = EditableList(c_.Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
+    c_.cbxParity = EditableList(c_.Serial, "cbxParity", {"none", "even", "odd"}, 1);
+    c_.eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), c_.Serial), "eTimeout");
+    c_.eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
+    c_.eTimeout->setMaximumWidth(84);
+}
+
+bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Entering the list is focus coming from elsewhere; focus coming back from the list's own
+    // closed pop-up is not, and rebuilding the entries then would lose the entry just picked.
+    if (watched == c_.ComCBox && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        ComCBoxEnter();
+    return QObject::eventFilter(watched, event);
+}
+
+void ConnectionPanel::ComCBoxEnter() {
+    // The text shown stays, so an open connection keeps its port name.
+    ReplaceEntriesKeepingText(c_.ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
+}
+
+void ConnectionPanel::ComCBoxSelect() {
+    if (c_.ComCBox->currentText() == kDisconnectedEntry)
         Disconnect();
     else
         Connect();
 }
 
-void TForm1::Connect() {
+void ConnectionPanel::Connect() {
     if (link_ != nullptr) Disconnect();
-    const std::string mode = ComposeModeText(cbxBaud->currentText().toStdString(), cbxParity->currentIndex());
+    const std::string mode = ComposeModeText(c_.cbxBaud->currentText().toStdString(), c_.cbxParity->currentIndex());
     // The reply time-out typed beside the lists; the link adds what its line needs.
-    LinkOpening opening = OpenLink(ComCBox->currentText().toStdString(), mode, ReplyTimeoutOfText(eTimeout->text()));
+    LinkOpening opening =
+        OpenLink(c_.ComCBox->currentText().toStdString(), mode, ReplyTimeoutOfText(c_.eTimeout->text()));
     if (opening.link == nullptr) {
         ShowIndicator(kIndicatorFailed, QString::fromStdString(opening.error));
         return;
@@ -45,27 +103,27 @@ void TForm1::Connect() {
     ShowIndicator(kIndicatorConnected, {});
 }
 
-void TForm1::CloseLink() {
+void ConnectionPanel::CloseLink() {
     master_.UseLink(nullptr);
     link_.reset();
 }
 
-void TForm1::ShowIndicator(const QColor& colour, const QString& reason) {
-    shConnect->SetColor(colour);
+void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
+    c_.shConnect->SetColor(colour);
     // The tooltip tells why the square is red; other colours need no word.
-    shConnect->setToolTip(reason);
+    c_.shConnect->setToolTip(reason);
 }
 
-void TForm1::Disconnect() {
-    if (State().Recording) StopRecording();
+void ConnectionPanel::Disconnect() {
+    emit closing();
     CloseLink();
     ShowIndicator(kIndicatorDisconnected, {});
 }
 
-void TForm1::CheckLinkLost() {
+void ConnectionPanel::CheckLinkLost() {
     if (!Connected() || !link_->Lost()) return;
     // The port is gone: showing green for it would invite exchanges that cannot happen.
-    if (State().Recording) StopRecording();
+    emit closing();
     // A serial device vanishes with its adapter; a network link loses its connection.
     const bool serial = dynamic_cast<const SerialLink*>(link_.get()) != nullptr;
     CloseLink();
@@ -73,7 +131,7 @@ void TForm1::CheckLinkLost() {
                                            : QStringLiteral("Połączenie zerwane (serwer lub bramka zamknęła połączenie?)"));
 }
 
-void TForm1::WatchLink() {
+void ConnectionPanel::WatchLink() {
     if (Connected() && link_->CheckLost()) CheckLinkLost();
 }
 

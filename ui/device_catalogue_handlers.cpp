@@ -24,6 +24,7 @@ void TForm1::cbxDeviceSelect() {
     HighlightTimer->stop();
     treeModel_->BeginReplaceMap();
     State().DropNodeReferences();
+    marks_.DropNodeReferences();
     ++mapGeneration_;
     std::optional<QString> failure;
     try {

@@ -1,9 +1,11 @@
-// What the exchange asks of the window (ExchangeHost), apart from recording and calibration.
+// What the exchange asks of the window (ExchangeHost), and what a recording asks of it.
 #include "ui/main_window.h"
 
 namespace kvb {
 
 void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
+
+void TForm1::AppendLogLine(const std::u16string& line) { logPane_->AppendLogLine(line); }
 
 std::u16string TForm1::SlaveText() const { return eSlave->text().toStdU16String(); }
 
@@ -13,7 +15,7 @@ void TForm1::SetValueText(const std::u16string& text) {
     eVal->setCursorPosition(0);
 }
 
-bool TForm1::LogChecked() const { return logMemo->isChecked(); }
+bool TForm1::LogChecked() const { return logPane_->LogChecked(); }
 
 bool TForm1::DebugChecked() const { return logDebug->isChecked(); }
 
@@ -28,6 +30,19 @@ void TForm1::BeginTreeUpdate() {
 void TForm1::EndTreeUpdate() {
     if (treeUpdateDepth_ == 0 || --treeUpdateDepth_ > 0) return;
     VT->setUpdatesEnabled(true);
+}
+
+bool TForm1::RecordButtonDown() const { return recorder_->RecordButtonDown(); }
+
+bool TForm1::CalibrationChecked() const { return recorder_->CalibrationChecked(); }
+
+void TForm1::StopRecording() { recorder_->StopRecording(); }
+
+void TForm1::AddCalibrationValue(const std::u16string& value) { recorder_->AddCalibrationValue(value); }
+
+std::u16string TForm1::RecordingHeader() const {
+    return logFormat.DateText(LocalTimeNow()) + u'\t' + cbxDevice->currentText().toStdU16String() + u"\tSLV" +
+           eSlave->text().toStdU16String();
 }
 
 void TForm1::RegisterChanged(const RegisterNode& node) {

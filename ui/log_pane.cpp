@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "ui/main_window.h"
+#include "ui/log_pane.h"
 
 namespace kvb {
 
@@ -34,59 +34,70 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-void TForm1::BuildLogPane() {
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName("Memo1");
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setTabChangesFocus(false);
-    Memo1->setToolTip(QStringLiteral("Okno logów"));
-    Memo1->setFrameShape(QFrame::Panel);
-    Memo1->setFrameShadow(QFrame::Plain);
-    QPalette palette = Memo1->palette();
+LogPane::LogPane(QWidget* parent, LogPaneControls& controls) : c_(controls) {
+    c_.Memo1 = new QPlainTextEdit(parent);
+    c_.Memo1->setObjectName("Memo1");
+    c_.Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    c_.Memo1->setTabChangesFocus(false);
+    c_.Memo1->setToolTip(QStringLiteral("Okno logów"));
+    c_.Memo1->setFrameShape(QFrame::Panel);
+    c_.Memo1->setFrameShadow(QFrame::Plain);
+    QPalette palette = c_.Memo1->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     palette.setColor(QPalette::Text, Qt::black);
-    Memo1->setPalette(palette);
+    c_.Memo1->setPalette(palette);
+    BuildMenu();
+}
 
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    MemoMenu = new QMenu(Memo1);
-    MemoMenu->setObjectName("MemoMenu");
-    Wyczy1 = MemoMenu->addAction(QStringLiteral("Wyczyść"));
-    Wyczy1->setObjectName("Wyczy1");
-    Kopiuj1 = MemoMenu->addAction(QStringLiteral("Kopiuj"));
-    Kopiuj1->setObjectName("Kopiuj1");
-    Zapiszdopliku1 = MemoMenu->addAction(QStringLiteral("Zapisz do pliku"));
-    Zapiszdopliku1->setObjectName("Zapiszdopliku1");
-    MemoMenu->addSeparator();
+void LogPane::BuildMenu() {
+    c_.Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    c_.MemoMenu = new QMenu(c_.Memo1);
+    c_.MemoMenu->setObjectName("MemoMenu");
+    c_.Wyczy1 = c_.MemoMenu->addAction(QStringLiteral("Wyczyść"));
+    c_.Wyczy1->setObjectName("Wyczy1");
+    c_.Kopiuj1 = c_.MemoMenu->addAction(QStringLiteral("Kopiuj"));
+    c_.Kopiuj1->setObjectName("Kopiuj1");
+    c_.Zapiszdopliku1 = c_.MemoMenu->addAction(QStringLiteral("Zapisz do pliku"));
+    c_.Zapiszdopliku1->setObjectName("Zapiszdopliku1");
+    c_.MemoMenu->addSeparator();
     const auto option = [this](const QString& text, const char* name, bool checked) {
-        QAction* action = MemoMenu->addAction(text);
+        QAction* action = c_.MemoMenu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(true);
         action->setChecked(checked);
         return action;
     };
-    logMemo = option(QStringLiteral("Log"), "logMemo", true);
-    logClearOnStart = option(QStringLiteral("Czysc Automatycznie"), "logClearOnStart", true);
-    logDebug = option(QStringLiteral("Debug"), "logDebug", false);
+    c_.logMemo = option(QStringLiteral("Log"), "logMemo", true);
+    c_.logClearOnStart = option(QStringLiteral("Czysc Automatycznie"), "logClearOnStart", true);
+    c_.logDebug = option(QStringLiteral("Debug"), "logDebug", false);
+
+    connect(c_.Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { c_.MemoMenu->popup(c_.Memo1->viewport()->mapToGlobal(at)); });
+    connect(c_.Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(); });
+    connect(c_.Kopiuj1, &QAction::triggered, this, [this] { Kopiuj1Click(); });
+    connect(c_.Zapiszdopliku1, &QAction::triggered, this, [this] { Zapiszdopliku1Click(); });
 }
 
-void TForm1::ResetLogPane() {
-    Memo1->document()->setDocumentMargin(kTextInset);
+void LogPane::ResetLogPane() {
+    c_.Memo1->document()->setDocumentMargin(kTextInset);
     EmptyLogPane();
-    const QFontMetricsF metrics(Memo1->font());
-    Memo1->setTabStopDistance(kTabStopDialogUnits * metrics.averageCharWidth() / 4.0);
-    Memo1->viewport()->update();
+    const QFontMetricsF metrics(c_.Memo1->font());
+    c_.Memo1->setTabStopDistance(kTabStopDialogUnits * metrics.averageCharWidth() / 4.0);
+    c_.Memo1->viewport()->update();
 }
 
-void TForm1::EmptyLogPane() {
-    Memo1->clear();
+void LogPane::EmptyLogPane() {
+    c_.Memo1->clear();
     paneHoldsOneEmptyLine_ = false;
 }
 
-bool TForm1::LogPaneEmpty() const { return Memo1->document()->isEmpty() && !paneHoldsOneEmptyLine_; }
+bool LogPane::LogPaneEmpty() const { return c_.Memo1->document()->isEmpty() && !paneHoldsOneEmptyLine_; }
 
-void TForm1::AppendLogLine(const std::u16string& line) {
+int LogPane::LineCount() const { return LogPaneEmpty() ? 0 : c_.Memo1->document()->blockCount(); }
+
+void LogPane::AppendLogLine(const std::u16string& line) {
     const QString text = QString::fromStdU16String(line);
-    QTextDocument* document = Memo1->document();
+    QTextDocument* document = c_.Memo1->document();
     if (document->isEmpty() && paneHoldsOneEmptyLine_) {
         // Appending would fill the empty first line instead of adding a line after it.
         QTextCursor end(document);
@@ -94,16 +105,16 @@ void TForm1::AppendLogLine(const std::u16string& line) {
         end.insertBlock();
         end.insertText(text);
     } else {
-        Memo1->appendPlainText(text);
+        c_.Memo1->appendPlainText(text);
     }
     paneHoldsOneEmptyLine_ = document->isEmpty();
 }
 
-std::optional<QString> TForm1::SaveLogText(const QString& path) const {
+std::optional<QString> LogPane::SaveLogText(const QString& path) const {
     QByteArray bytes;
     // An empty pane still has one empty block, which is no line.
     if (!LogPaneEmpty()) {
-        for (QTextBlock block = Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = c_.Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
             bytes += block.text().toUtf8();
             bytes += "\r\n";
         }
@@ -118,22 +129,23 @@ std::optional<QString> TForm1::SaveLogText(const QString& path) const {
     return std::nullopt;
 }
 
-void TForm1::Wyczy1Click() {
+void LogPane::Wyczy1Click() {
     ResetLogPane();
-    ClearCalibrationBars();
-    Chart1->hide();
+    emit cleared();
 }
 
-void TForm1::Kopiuj1Click() {
+void LogPane::Kopiuj1Click() {
     // Only selects: the user copies with the platform's own key.
-    Memo1->selectAll();
+    c_.Memo1->selectAll();
 }
 
-void TForm1::Zapiszdopliku1Click() {
-    const QString path = saveFileChooser_ ? saveFileChooser_(this, saveDialogDirectory_)
-                                          : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako"), saveDialogDirectory_);
+void LogPane::Zapiszdopliku1Click() {
+    QWidget* const window = c_.Memo1->window();
+    const QString& start = saveDialogDirectory_;
+    const QString path = saveFileChooser_ ? saveFileChooser_(window, start)
+                                          : QFileDialog::getSaveFileName(window, QStringLiteral("Zapisz jako"), start);
     if (path.isEmpty()) return;
-    if (const auto error = SaveLogText(path)) ShowError(*error);
+    if (const auto error = SaveLogText(path)) emit saveFailed(*error);
 }
 
 }  // namespace kvb

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "regmap/errors.h"
-#include "serial/serial_link.h"
 #include "ui/radio_check_style.h"
 #include "ui/screen_fit.h"
 #include "ui/window_settings.h"
@@ -27,21 +26,12 @@ namespace kvb {
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
 const QColor kMaroon(128, 0, 0);
 
 QFont WindowFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(15);
     return font;
-}
-
-QLabel* NavyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kNavy);
-    label->setPalette(palette);
-    return label;
 }
 
 // Fields the program fills for the user: maroon text, also while disabled.
@@ -53,40 +43,7 @@ void MakeMaroon(QLineEdit* field) {
     field->setPalette(palette);
 }
 
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-// A group box of the right-hand column, laid out as labels, stretching fields and buttons.
-QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid) {
-    auto* box = Named(new QGroupBox(title, column), name);
-    grid = new QGridLayout(box);
-    grid->setColumnStretch(1, 1);
-    return box;
-}
-
-// The lists take typed text too; it counts at the next pick and never becomes an entry.
-QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& entries = {}, int shown = -1) {
-    auto* list = Named(new QComboBox(parent), name);
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->addItems(entries);
-    list->setCurrentIndex(shown);
-    return list;
-}
-
 }  // namespace
-
-void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& entries) {
-    const QString shown = list->currentText();
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (const std::string& entry : entries) list->addItem(QString::fromStdString(entry));
-    list->setCurrentIndex(list->findText(shown));
-    list->setEditText(shown);
-}
 
 TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
     : QWidget(parent), files_(files), master_(map_, *this, nullptr) {
@@ -95,7 +52,7 @@ TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
     setFont(WindowFont());
     BuildLayout();
     ConnectSignals();
-    SetUpRecordingAndCalibration();
+    SetUpRecorder();
     FormCreate();
 }
 
@@ -105,8 +62,6 @@ TForm1::~TForm1() {
         child->removeEventFilter(this);
         QObject::disconnect(child, nullptr, this, nullptr);
     }
-    // A window torn down without closing still lets go of the port it opened.
-    if (!closed_) CloseLink();
 }
 
 ProgramFiles TForm1::FilesOfRunningProgram() {
@@ -133,7 +88,7 @@ void TForm1::BuildLayout() {
     auto* panes = Named(new QSplitter(Qt::Horizontal, Panel1), "PaneSplitter");
     panes->setChildrenCollapsible(false);
     BuildTree();
-    BuildLogPane();
+    logPane_ = std::make_unique<LogPane>(this, *this);
     panes->addWidget(VT);
     panes->addWidget(Memo1);
     panes->setStretchFactor(0, 0);
@@ -162,7 +117,7 @@ void TForm1::BuildLayout() {
     auto* panel3Layout = new QVBoxLayout(Panel3);
     panel3Layout->setContentsMargins(0, 4, 6, 4);
     panel3Layout->setSpacing(4);
-    BuildConnectionPanel(Panel3);
+    connection_ = std::make_unique<ConnectionPanel>(Panel3, *this, master_);
     BuildTransducerPanel(Panel3);
     BuildRecordingPanel(Panel3);
     panel3Layout->addWidget(Serial);
@@ -174,41 +129,6 @@ void TForm1::BuildLayout() {
     HighlightTimer = Named(new QTimer(this), "HighlightTimer");
     HighlightTimer->setInterval(500);
     HighlightTimer->setSingleShot(true);
-
-    // A pulled adapter shows red even while nothing is being read.
-    LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
-    LinkWatchTimer->setInterval(1000);
-    connect(LinkWatchTimer, &QTimer::timeout, this, &TForm1::WatchLink);
-    LinkWatchTimer->start();
-}
-
-void TForm1::BuildConnectionPanel(QWidget* column) {
-    QGridLayout* grid = nullptr;
-    Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
-    Serial->setFixedHeight(153);
-
-    ComCBox = EditableList(Serial, "ComCBox");
-    shConnect = Named(new ShapeIndicator(Serial), "shConnect");
-    cbxBaud = EditableList(Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
-    cbxParity = EditableList(Serial, "cbxParity", {"none", "even", "odd"}, 1);
-    eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), Serial), "eTimeout");
-    eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
-    eTimeout->setMaximumWidth(84);
-
-    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), Serial), 0, 0);
-    grid->addWidget(ComCBox, 0, 1);
-    grid->addWidget(shConnect, 0, 2);
-    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), Serial), 1, 0);
-    grid->addWidget(cbxBaud, 1, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), Serial), 2, 0);
-    grid->addWidget(cbxParity, 2, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), Serial), 3, 0);
-    // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
-    auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(eTimeout);
-    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), Serial));
-    timeoutRow->addStretch(1);
-    grid->addLayout(timeoutRow, 3, 1);
 }
 
 void TForm1::BuildTransducerPanel(QWidget* column) {
@@ -269,7 +189,7 @@ void TForm1::BuildRecordingPanel(QWidget* column) {
 
 void TForm1::BuildTree() {
     VT = Named(new RegisterTreeView(this), "VT");
-    treeModel_ = new RegisterTreeModel(map_, master_.State(), VT);
+    treeModel_ = new RegisterTreeModel(map_, marks_, VT);
     VT->setModel(treeModel_);
     auto* style = new RadioCheckStyle;
     style->setParent(VT);
@@ -313,10 +233,11 @@ void TForm1::BuildTree() {
 }
 
 void TForm1::ConnectSignals() {
-    ComCBox->installEventFilter(this);
     cbxDevice->installEventFilter(this);
-    for (QComboBox* list : {ComCBox, cbxBaud, cbxParity})
-        connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
+    // Disconnecting, or finding the device gone, stops a recording before the port closes.
+    connect(connection_.get(), &ConnectionPanel::closing, this, [this] {
+        if (State().Recording) StopRecording();
+    });
     connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
     connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });
     connect(btReset, &QPushButton::clicked, this, [this] { btResetClick(); });
@@ -353,18 +274,28 @@ void TForm1::ConnectSignals() {
         });
     });
 
-    connect(Memo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { MemoMenu->popup(Memo1->viewport()->mapToGlobal(at)); });
-    connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(); });
-    connect(Kopiuj1, &QAction::triggered, this, [this] { Kopiuj1Click(); });
-    connect(Zapiszdopliku1, &QAction::triggered, this, [this] { Zapiszdopliku1Click(); });
+    // "Wyczyść" also takes the calibration chart's bars away.
+    connect(logPane_.get(), &LogPane::cleared, this, [this] {
+        recorder_->ClearCalibrationBars();
+        Chart1->hide();
+    });
+    connect(logPane_.get(), &LogPane::saveFailed, this, [this](const QString& error) { ShowError(error); });
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {
         if (helpWindow_ != nullptr) helpWindow_->ShowWithin(screen()->availableGeometry());
     });
     // Every exchange, whatever started it, may find the device gone.
-    master_.SetOutcomeObserver([this](ExchangeOutcome) { CheckLinkLost(); });
+    master_.SetOutcomeObserver([this](ExchangeOutcome) { connection_->CheckLinkLost(); });
+}
+
+void TForm1::SetUpRecorder() {
+    const RecordingParts parts{master_, map_, *treeModel_, marks_, *logPane_, *this};
+    const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
+                                     Button1, VT, mnRejestracja, mnKalibracja, Chart1};
+    recorder_ = std::make_unique<Recorder>(parts, controls);
+    RecordingTimer = recorder_->RecordingTimer;
+    CalibrationPlot = recorder_->CalibrationPlot;
 }
 
 void TForm1::FormCreate() {
@@ -375,6 +306,7 @@ void TForm1::FormCreate() {
 
     treeModel_->BeginReplaceMap();
     State().DropNodeReferences();
+    marks_.DropNodeReferences();
     map_.Clear();
     treeModel_->EndReplaceMap();
 
@@ -387,14 +319,14 @@ void TForm1::FormCreate() {
     }
     // The tree fills its panel's height; the stored height is only carried on to the next run.
     ePeriod->setText(settings.Interval);
-    State().RecPeriod = RecordingPeriodOf(settings.Interval);
+    marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
     eSlave->setText(settings.Slave);
     eTimeout->setText(QString::number(settings.Timeout));
 
     logFormat = LogFormatSettings{};
     State().CalibrationCounts.clear();
-    ResetLogPane();
-    saveDialogDirectory_ = QString::fromStdString(files_.programDirectory.string());
+    logPane_->ResetLogPane();
+    logPane_->SetSaveDirectory(QString::fromStdString(files_.programDirectory.string()));
 }
 
 void TForm1::FitFirstRun() {
@@ -406,7 +338,7 @@ void TForm1::FitFirstRun() {
 
 void TForm1::FormClose() {
     State().CalibrationCounts.clear();
-    Disconnect();
+    connection_->Disconnect();
 
     WindowSettings settings;
     settings.Top = y();
@@ -422,10 +354,8 @@ void TForm1::FormClose() {
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
     if (const auto error = WriteWindowSettings(settingsPath, settings)) ShowError(*error);
 
-    CloseLink();
-
-    if (!LogPaneEmpty()) {
-        if (const auto error = SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);
+    if (!logPane_->LogPaneEmpty()) {
+        if (const auto error = logPane_->SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);
     }
 }
 
@@ -444,12 +374,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // Entering a list is focus coming from elsewhere; focus coming back from the list's own closed
-    // pop-up is not, and rebuilding the entries then would lose the entry just picked.
-    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == ComCBox) ComCBoxEnter();
-        if (watched == cbxDevice) cbxDeviceEnter();
-    }
+    // As with the port list: entering is focus from elsewhere, not from the list's own pop-up.
+    if (watched == cbxDevice && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        cbxDeviceEnter();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,12 +1,9 @@
-// Recording: one register read at a fixed period, one log line per reply, started and stopped with
-// the record button or from the tree's "Rejestracja".
+// Recording: one register read at a fixed period, one log line per reply.
 #include <optional>
 
-#include "modbus/log_format.h"
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
-#include "serial/serial_link.h"
-#include "ui/main_window.h"
+#include "ui/recorder.h"
 
 namespace kvb {
 
@@ -34,109 +31,108 @@ int RecordingPeriodOf(const QString& text) {
     return TryParseIntegerText(text.toStdU16String(), period) && period >= 1 ? period : kDefaultPeriod;
 }
 
-void TForm1::SetUpRecordingAndCalibration() {
+Recorder::Recorder(const RecordingParts& parts, const RecordingControls& controls) : p_(parts), c_(controls) {
     RecordingTimer = new QTimer(this);
     RecordingTimer->setObjectName(QStringLiteral("RecordingTimer"));
     connect(RecordingTimer, &QTimer::timeout, this, [this] { RecordingTick(); });
     // Only the user's click runs the handler; putting the button down in code does not.
-    connect(spbRec, &QToolButton::clicked, this, [this] { spbRecClick(); });
-    connect(mnRejestracja, &QAction::triggered, this, [this] { mnRejestracjaClick(); });
-    connect(mnKalibracja, &QAction::triggered, this, [this] { mnKalibracjaClick(); });
-    connect(ePeriod, &QLineEdit::editingFinished, this, [this] { ePeriodExit(); });
+    connect(c_.spbRec, &QToolButton::clicked, this, [this] { spbRecClick(); });
+    connect(c_.mnRejestracja, &QAction::triggered, this, [this] { mnRejestracjaClick(); });
+    connect(c_.mnKalibracja, &QAction::triggered, this, [this] { mnKalibracjaClick(); });
+    connect(c_.ePeriod, &QLineEdit::editingFinished, this, [this] { ePeriodExit(); });
     SetUpCalibrationChart();
 }
 
-bool TForm1::RecordButtonDown() const { return spbRec->isChecked(); }
-
-void TForm1::spbRecClick() {
-    if (!spbRec->isChecked()) {
+void Recorder::spbRecClick() {
+    if (!c_.spbRec->isChecked()) {
         StopRecording();
-        cbCal->setChecked(false);
-    } else if (NodeAccess(FocusedNode()) > kAccessGroup) {
-        StartRecording(cbCal->isChecked() ? QStringLiteral("R2") : eNode->text());
+        c_.cbCal->setChecked(false);
+    } else if (NodeAccess(p_.window.FocusedNode()) > kAccessGroup) {
+        StartRecording(c_.cbCal->isChecked() ? QStringLiteral("R2") : c_.eNode->text());
     }
 }
 
-bool TForm1::TakeCurrentRegisterForRun() {
+bool Recorder::TakeCurrentRegisterForRun() {
     // After a map reload no register is current until one of the new map is clicked.
     const RegisterDescriptor* current = State().CurDesc;
     if (current == nullptr) return false;
-    eNode->setText(QString::fromStdU16String(current->Name));
-    eNode->setCursorPosition(0);
-    eVal->setEnabled(false);
-    Button1->setEnabled(false);
+    c_.eNode->setText(QString::fromStdU16String(current->Name));
+    c_.eNode->setCursorPosition(0);
+    c_.eVal->setEnabled(false);
+    c_.Button1->setEnabled(false);
     return true;
 }
 
-void TForm1::mnRejestracjaClick() {
+void Recorder::mnRejestracjaClick() {
     if (!TakeCurrentRegisterForRun()) return;
-    spbRec->setChecked(true);
+    c_.spbRec->setChecked(true);
     spbRecClick();
 }
 
-void TForm1::StartRecording(const QString& name) {
-    if (!Connected()) {
-        ShowMessage(u"brak połączenia !");
+void Recorder::WriteHeader(const RegisterDescriptor& recorded) {
+    if (!p_.log.LogChecked()) return;
+    p_.log.AppendLogLine(p_.window.RecordingHeader());
+    p_.log.AppendLogLine(u"Czas\t" + recorded.Name + u'(' + recorded.Address + u')');
+}
+
+void Recorder::StartRecording(const QString& name) {
+    if (const Link* link = p_.master.CurrentLink(); link == nullptr || !link->Opened()) {
+        p_.window.ShowMessage(u"brak połączenia !");
         return;
     }
     WorkState& state = State();
-    state.RecNode = FindNodeByName(map_, name.toStdU16String());
-    if (state.RecNode == nullptr) {
-        if (LogChecked()) AppendLogLine(u"ERR: " + name.toStdU16String());
+    WindowState& marks = p_.marks;
+    marks.RecNode = FindNodeByName(p_.map, name.toStdU16String());
+    if (marks.RecNode == nullptr) {
+        if (p_.log.LogChecked()) p_.log.AppendLogLine(u"ERR: " + name.toStdU16String());
         return;
     }
     state.Recording = true;
-    treeModel_->NodeChanged(state.RecNode);
-    if (logClearOnStart->isChecked()) EmptyLogPane();
-    if (LogChecked()) {
-        const RegisterDescriptor& recorded = state.RecNode->descriptor;
-        AppendLogLine(logFormat.DateText(LocalTimeNow()) + u'\t' + cbxDevice->currentText().toStdU16String() +
-                      u"\tSLV" + eSlave->text().toStdU16String());
-        AppendLogLine(u"Czas\t" + recorded.Name + u'(' + recorded.Address + u')');
-    }
+    p_.tree.NodeChanged(marks.RecNode);
+    if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
+    WriteHeader(marks.RecNode->descriptor);
     if (CalibrationChecked()) state.CalibrationCounts.clear();
-    if (const auto failure = ReadRecorded(master_, state.RecNode)) {
+    if (const auto failure = ReadRecorded(p_.master, marks.RecNode)) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         state.Recording = false;
-        RegisterNode* const recorded = state.RecNode;
-        state.RecNode = nullptr;
-        treeModel_->NodeChanged(recorded);
-        ShowError(*failure);
+        RegisterNode* const recorded = marks.RecNode;
+        marks.RecNode = nullptr;
+        p_.tree.NodeChanged(recorded);
+        p_.window.ShowError(*failure);
         return;
     }
     // The first read may have found the device gone, which has already stopped the recording.
     if (!state.Recording) return;
-    RecordingTimer->setInterval(state.RecPeriod);
+    RecordingTimer->setInterval(marks.RecPeriod);
     // Errors of the first reply waiting for their box hold the timer; the box starts it when closed.
     if (calibrationErrors_.empty()) RecordingTimer->start();
-    VT->setEnabled(false);
-    ePeriod->setEnabled(false);
+    c_.VT->setEnabled(false);
+    c_.ePeriod->setEnabled(false);
 }
 
-void TForm1::RecordingTick() {
-    RegisterNode* recorded = State().RecNode;
+void Recorder::RecordingTick() {
+    RegisterNode* recorded = p_.marks.RecNode;
     if (!State().Recording || recorded == nullptr) return;
-    if (const auto failure = ReadRecorded(master_, recorded)) {
+    if (const auto failure = ReadRecorded(p_.master, recorded)) {
         // Every later tick would fail alike: stop first, so no tick fires while the box is open.
         StopRecording();
-        ShowError(*failure);
+        p_.window.ShowError(*failure);
     }
 }
 
-void TForm1::StopRecording() {
-    WorkState& state = State();
-    state.Recording = false;
+void Recorder::StopRecording() {
+    State().Recording = false;
     RecordingTimer->stop();
-    RegisterNode* const recorded = state.RecNode;
-    state.RecNode = nullptr;
-    treeModel_->NodeChanged(recorded);  // the recorded register loses its green value
-    if (LogChecked()) AppendLogLine(u"");
-    VT->setEnabled(true);
-    eVal->setEnabled(NodeAccess(FocusedNode()) == kAccessRW);
-    Button1->setEnabled(eVal->isEnabled() && !eVal->text().isEmpty());
-    ePeriod->setEnabled(spbRec->isEnabled());
+    RegisterNode* const recorded = p_.marks.RecNode;
+    p_.marks.RecNode = nullptr;
+    p_.tree.NodeChanged(recorded);  // the recorded register loses its green value
+    if (p_.log.LogChecked()) p_.log.AppendLogLine(u"");
+    c_.VT->setEnabled(true);
+    c_.eVal->setEnabled(NodeAccess(p_.window.FocusedNode()) == kAccessRW);
+    c_.Button1->setEnabled(c_.eVal->isEnabled() && !c_.eVal->text().isEmpty());
+    c_.ePeriod->setEnabled(c_.spbRec->isEnabled());
 }
 
-void TForm1::ePeriodExit() { State().RecPeriod = RecordingPeriodOf(ePeriod->text()); }
+void Recorder::ePeriodExit() { p_.marks.RecPeriod = RecordingPeriodOf(c_.ePeriod->text()); }
 
 }  // namespace kvb

@@ -90,8 +90,8 @@ void TForm1::VTNewText(RegisterNode& node, const QString& text) { node.descripto
 void TForm1::VTEdited(RegisterNode* node, const std::u16string& previous) {
     if (node == nullptr) return;
     FocusNode(node);
-    RegisterNode* const unmarked = State().WrittenNode;
-    State().WrittenNode = node;
+    RegisterNode* const unmarked = marks_.WrittenNode;
+    marks_.WrittenNode = node;
     treeModel_->NodeChanged(unmarked);
     treeModel_->NodeChanged(node);
     RestartHighlightTimer();
@@ -131,8 +131,8 @@ bool TForm1::VTChecking(RegisterNode& node, CheckState newState) {
     if (!reg->descriptor.DataType.empty()) {
         const std::u16string previous = reg->descriptor.Value;
         reg->descriptor.Value = chosen;
-        RegisterNode* const unmarked = state.WrittenNode;
-        state.WrittenNode = reg;
+        RegisterNode* const unmarked = marks_.WrittenNode;
+        marks_.WrittenNode = reg;
         treeModel_->NodeChanged(unmarked);
         treeModel_->NodeChanged(reg);
         RestartHighlightTimer();
@@ -171,8 +171,8 @@ void TForm1::Button1Click() {
 
 void TForm1::HighlightTick() {
     HighlightTimer->stop();
-    RegisterNode* const unmarked = State().WrittenNode;
-    State().WrittenNode = nullptr;
+    RegisterNode* const unmarked = marks_.WrittenNode;
+    marks_.WrittenNode = nullptr;
     treeModel_->NodeChanged(unmarked);
 }
 

@@ -19,7 +19,7 @@ bool IsChecked(const RegisterNode& node) {
 
 }  // namespace
 
-RegisterTreeModel::RegisterTreeModel(RegisterMap& map, const WorkState& state, QObject* parent)
+RegisterTreeModel::RegisterTreeModel(RegisterMap& map, const WindowState& state, QObject* parent)
     : QAbstractItemModel(parent), map_(map), state_(state) {}
 
 RegisterNode* RegisterTreeModel::NodeAt(const QModelIndex& index) const {

@@ -4,8 +4,8 @@
 #include <QAbstractItemModel>
 #include <functional>
 
-#include "modbus/work_state.h"
 #include "regmap/register_model.h"
+#include "ui/window_state.h"
 
 namespace kvb {
 
@@ -24,7 +24,7 @@ public:
     // An accepted edit of a value cell; `changed` tells whether the text differs from `previous`.
     using EditedHandler = std::function<void(RegisterNode&, bool changed, const std::u16string& previous)>;
 
-    RegisterTreeModel(RegisterMap& map, const WorkState& state, QObject* parent = nullptr);
+    RegisterTreeModel(RegisterMap& map, const WindowState& state, QObject* parent = nullptr);
 
     void SetCheckingHandler(CheckingHandler handler) { onChecking_ = std::move(handler); }
     void SetEditedHandler(EditedHandler handler) { onEdited_ = std::move(handler); }
@@ -56,7 +56,7 @@ private:
     bool SetCheck(const QModelIndex& index, RegisterNode& node, bool checked);
 
     RegisterMap& map_;
-    const WorkState& state_;
+    const WindowState& state_;
     CheckingHandler onChecking_;
     EditedHandler onEdited_;
 };

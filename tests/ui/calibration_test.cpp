@@ -69,7 +69,7 @@ protected:
         SaveMap("cal.dat", map);
         ChooseDevice("cal.dat");
         PickPort(QString::fromStdString(line.SlavePath()));
-        ASSERT_TRUE(form->Connected());
+        ASSERT_TRUE(form->Connection().Connected());
         Click(IndexOf(name));
         TypeInto(form->ePeriod, "600000");
         LeaveField(form->ePeriod);
@@ -127,7 +127,7 @@ TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
     EXPECT_EQ(Chart().BarWidth(), RoundHalfEven(Chart().width() / 20.0));
     EXPECT_GT(Chart().width(), 200) << "scaled to the chart as shown";
 
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 2}})) << "the taller bar of a value replaces the shorter";
     EXPECT_EQ(Chart().ValueAxis(), (ChartAxis{91, 109}));
@@ -153,7 +153,7 @@ TEST_F(CalibrationTest, TiesKeepTheFirstValueAndTheLabelsFollowEveryReply) {
 
     StartRun();
     for (std::size_t i = 0; i < replies.size(); ++i) {
-        if (i > 0) form->RecordingTick();
+        if (i > 0) form->Recording().RecordingTick();
         SCOPED_TRACE(i);
         EXPECT_EQ(Label("Label10"), mostFrequent[static_cast<qsizetype>(i)]);
         EXPECT_EQ(form->eVal->text(), mostFrequent[static_cast<qsizetype>(i)]);
@@ -207,8 +207,8 @@ TEST_F(CalibrationTest, NegativeReadingsArePlaced) {
     Prepare();
     Script({IntReply(-5), IntReply(-3), IntReply(-5)});
     StartRun();
-    form->RecordingTick();
-    form->RecordingTick();
+    form->Recording().RecordingTick();
+    form->Recording().RecordingTick();
     EXPECT_EQ(CountsNow(), (Counts{{u"-5", 2}, {u"-3", 1}}));
     EXPECT_EQ(Chart().Series1(), (Bars{{-5, 2}, {-3, 1}}));
     EXPECT_EQ(Chart().ValueAxis(), (ChartAxis{-13, 5}));
@@ -231,11 +231,11 @@ TEST_F(CalibrationTest, AValueThatIsNoIntegerIsCountedAndReportedOnceAndTheRunGo
     EXPECT_EQ(Chart().Stats().Count(), 0);
     EXPECT_EQ(Label("Label10"), "---");
 
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors.size(), 2);
     EXPECT_EQ(CountsNow(), (Counts{{u"12,50", 2}}));
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     QApplication::processEvents();
     ASSERT_EQ(presenter.errors.size(), 3);
     EXPECT_EQ(presenter.errors[2], "'3,00' is not a valid integer value") << "a REAL is never an integer text";
@@ -245,10 +245,10 @@ TEST_F(CalibrationTest, TheEmptyValueOfACorruptReplyIsReportedAndTheRunGoesOn) {
     Prepare();
     Script({IntReply(100), CorruptReply(), IntReply(100)});
     StartRun();
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors, QStringList{"'' is not a valid integer value"});
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors.size(), 1);
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}, {u"", 1}}));
@@ -303,13 +303,13 @@ TEST_F(CalibrationTest, WyczyscHidesTheChartAndTheNextBarShowsTheFullCount) {
     Prepare();
     Script({IntReply(100), IntReply(100), IntReply(100)});
     StartRun();
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     LogMenu(form->Wyczy1);
     EXPECT_FALSE(form->Chart1->isVisible());
     EXPECT_TRUE(Chart().Series1().empty());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
 
-    form->RecordingTick();
+    form->Recording().RecordingTick();
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 3}}));
     EXPECT_TRUE(form->Chart1->isVisible()) << "the run's next bar brings it back";
     EXPECT_EQ(Label("Label11"), "0");

@@ -64,9 +64,9 @@ TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
 
 TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
     LogMenu(form->Wyczy1);
-    EXPECT_TRUE(form->LogPaneEmpty());
+    EXPECT_TRUE(form->Log().LogPaneEmpty());
     form->AppendLogLine(u"");
-    EXPECT_FALSE(form->LogPaneEmpty()) << "one empty line is a line";
+    EXPECT_FALSE(form->Log().LogPaneEmpty()) << "one empty line is a line";
     form->AppendLogLine(u"");
     form->AppendLogLine(u"SIG\t4,05");
     const std::filesystem::path target = dir / "zapis.txt";

@@ -68,7 +68,7 @@ protected:
 
     void ExpectIdle(const char* when) {
         EXPECT_FALSE(form->State().Recording) << when;
-        EXPECT_EQ(form->State().RecNode, nullptr) << when;
+        EXPECT_EQ(form->WinState().RecNode, nullptr) << when;
         EXPECT_FALSE(form->RecordingTimer->isActive()) << when;
         EXPECT_TRUE(form->VT->isEnabled()) << when;
     }
@@ -148,7 +148,7 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
         EXPECT_EQ(form->Memo1->tabStopDistance(), tabStops);
         EXPECT_TRUE(form->spbRec->isChecked());
         EXPECT_TRUE(form->State().Recording);
-        EXPECT_EQ(form->State().RecNode, Node(u"STALA"));
+        EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
         EXPECT_EQ(form->RecordingTimer->interval(), kFastPeriod);
         EXPECT_TRUE(form->RecordingTimer->isActive());
         EXPECT_FALSE(form->VT->isEnabled());
@@ -218,7 +218,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
     for (const Case& c : {Case{"disconnect", [&] { PickPort("odłączony"); }},
                           Case{"reset", [&] { QTest::mouseClick(form->btReset, Qt::LeftButton); }}}) {
         SCOPED_TRACE(c.name);
-        if (!form->Connected()) PickPort(QString::fromStdString(port));
+        if (!form->Connection().Connected()) PickPort(QString::fromStdString(port));
         RecordFromMenu(u"STALA");
         ASSERT_TRUE(WaitForValueLines(1));
         c.stop();
@@ -238,7 +238,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
         EXPECT_EQ(LogLines().size(), lines) << "no tick reads after the stop";
 
         // Reads made while the button is still down are logged in the recording form.
-        if (!form->Connected()) PickPort(QString::fromStdString(port));
+        if (!form->Connection().Connected()) PickPort(QString::fromStdString(port));
         DoubleClick(IndexOf(u"STALA"));
         EXPECT_TRUE(IsValueLine(LogLines().last(), "7")) << LogLines().last().toStdString();
         PressRecordButton();
@@ -256,7 +256,7 @@ TEST_F(RecordingTest, ALostDeviceStopsTheRecording) {
     sim->Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Recording; }, 10000));
     ExpectIdle("device lost");
-    EXPECT_FALSE(form->Connected());
+    EXPECT_FALSE(form->Connection().Connected());
     EXPECT_TRUE(form->spbRec->isChecked());
 }
 
@@ -264,12 +264,12 @@ TEST_F(RecordingTest, ADeviceLostOnTheFirstReadLeavesNoTimerRunning) {
     PtyPair line;
     ChooseDevice("rec.dat");
     PickPort(QString::fromStdString(line.SlavePath()));
-    ASSERT_TRUE(form->Connected());
+    ASSERT_TRUE(form->Connection().Connected());
     line.CloseMaster();
     RecordFromMenu(u"STALA");
     ExpectIdle("lost on the first read");
     EXPECT_TRUE(form->ePeriod->isEnabled());
-    EXPECT_FALSE(form->Connected());
+    EXPECT_FALSE(form->Connection().Connected());
 }
 
 TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
@@ -283,7 +283,7 @@ TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
     // The menu of a row of the new map records that row.
     RecordFromMenu(u"STALA");
     ASSERT_TRUE(WaitForValueLines(1));
-    EXPECT_EQ(form->State().RecNode, Node(u"STALA"));
+    EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
     PressRecordButton();
     ExpectIdle("stopped again");
 }
@@ -329,7 +329,7 @@ TEST_F(RecordingTest, ThePeriodFieldFallsBackTo1000AndKeepsItsText) {
         if (*c.typed == '\0') QTest::keyClick(form->ePeriod, Qt::Key_Delete);
         form->VT->setFocus();  // leaving the field
         QApplication::processEvents();
-        EXPECT_EQ(form->State().RecPeriod, c.period) << c.typed;
+        EXPECT_EQ(form->WinState().RecPeriod, c.period) << c.typed;
         EXPECT_EQ(form->ePeriod->text(), c.typed);
     }
     TypeInto(form->ePeriod, "abc");
@@ -345,7 +345,7 @@ TEST_F(RecordingStartUpTest, AStoredIntervalBelow1msOrNoIntegerGives1000) {
     for (const char* stored : {"0", "-20", "szybko", "", "500"}) {
         dir.WriteFile("kvb10cfg.INI", std::string("[Rejestracja]\nInterval=") + stored + "\n");
         OpenWindow();
-        EXPECT_EQ(form->State().RecPeriod, std::string(stored) == "500" ? 500 : 1000) << stored;
+        EXPECT_EQ(form->WinState().RecPeriod, std::string(stored) == "500" ? 500 : 1000) << stored;
         EXPECT_EQ(form->ePeriod->text(), stored);
         CloseWindow();
     }

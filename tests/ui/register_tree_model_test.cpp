@@ -28,7 +28,7 @@ protected:
     }
 
     RegisterMap map;
-    WorkState state;
+    WindowState state;
     RegisterTreeModel model{map, state};
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

@@ -180,10 +180,10 @@ TEST_F(RegisterTreeWindowTest, AnInPlaceEditWritesTheRegisterAndMarksItRed) {
     QTest::keyClick(editor, Qt::Key_Return);
     WaitFor([&] { return !LogLines().isEmpty(); });
     EXPECT_EQ(LogLines(), QStringList{"ADR:\t77"});
-    EXPECT_EQ(form->State().WrittenNode, Node(u"ADR"));
+    EXPECT_EQ(form->WinState().WrittenNode, Node(u"ADR"));
     EXPECT_EQ(form->TreeModel()->data(IndexOf(u"ADR", 2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
-    WaitFor([&] { return form->State().WrittenNode == nullptr; });
-    EXPECT_EQ(form->State().WrittenNode, nullptr) << "the highlight ends";
+    WaitFor([&] { return form->WinState().WrittenNode == nullptr; });
+    EXPECT_EQ(form->WinState().WrittenNode, nullptr) << "the highlight ends";
 
     DoubleClick(IndexOf(u"ADR"));
     EXPECT_EQ(Value(u"ADR"), "77") << "the device holds the written value";
@@ -241,7 +241,7 @@ TEST_F(RegisterTreeWindowTest, AByteOptionChangesTheValueAndZapiszWritesIt) {
     ASSERT_TRUE(form->Button1->isEnabled());
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     EXPECT_EQ(LogLines(), QStringList{"CFG:\t$1205"});
-    EXPECT_EQ(form->State().WrittenNode, Node(u"CFG"));
+    EXPECT_EQ(form->WinState().WrittenNode, Node(u"CFG"));
 
     DoubleClick(IndexOf(u"CFG"));
     EXPECT_EQ(Value(u"CFG"), "4613");
@@ -285,7 +285,7 @@ TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
     form->eNode->setText("INNY");
     ClickButton(form->Button1);
     EXPECT_TRUE(LogLines().isEmpty());
-    EXPECT_EQ(form->State().WrittenNode, nullptr);
+    EXPECT_EQ(form->WinState().WrittenNode, nullptr);
 }
 
 TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {

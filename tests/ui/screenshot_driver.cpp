@@ -53,8 +53,8 @@ void RunCalibration(kvb::TForm1& form) {
     form.VT->setCurrentIndex(index);
     form.VTClick();
     form.ePeriod->setText(QStringLiteral("50"));
-    form.ePeriodExit();
-    form.mnKalibracjaClick();
+    form.Recording().ePeriodExit();
+    form.Recording().mnKalibracjaClick();
     QEventLoop running;
     QTimer::singleShot(4000, &running, &QEventLoop::quit);
     running.exec();
@@ -86,9 +86,9 @@ int main(int argc, char* argv[]) {
     form.show();
     Settle();
 
-    form.ComCBoxEnter();
+    form.Connection().ComCBoxEnter();
     form.ComCBox->setEditText(port);
-    form.ComCBoxSelect();
+    form.Connection().ComCBoxSelect();
     form.cbxDeviceEnter();
     form.cbxDevice->setEditText(device);
     form.cbxDeviceSelect();

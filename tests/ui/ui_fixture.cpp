@@ -268,7 +268,7 @@ void WindowTest::TreeKey(Qt::Key key) {
 }
 
 QStringList WindowTest::LogLines() const {
-    if (form->LogPaneEmpty()) return {};
+    if (form->Log().LogPaneEmpty()) return {};
     return form->Memo1->toPlainText().split(u'\n');
 }
 

@@ -58,7 +58,7 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     EXPECT_TRUE(available.contains(w.frameGeometry()));
     EXPECT_EQ(w.ePeriod->text(), "1000");
     EXPECT_EQ(w.eSlave->text(), "1");
-    EXPECT_EQ(w.State().RecPeriod, 1000);
+    EXPECT_EQ(w.WinState().RecPeriod, 1000);
     EXPECT_FALSE(w.Chart1->isVisible());
     EXPECT_EQ(w.GroupBox1->title(), " ");
     EXPECT_EQ(w.cbxBaud->currentText(), "19200");
@@ -99,7 +99,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     EXPECT_EQ(second.width(), 900);
     EXPECT_EQ(second.height(), 500);
     EXPECT_EQ(second.ePeriod->text(), "250");
-    EXPECT_EQ(second.State().RecPeriod, 250);
+    EXPECT_EQ(second.WinState().RecPeriod, 250);
     EXPECT_EQ(second.eSlave->text(), "17");
     EXPECT_EQ(second.eTimeout->text(), "250");
 }
@@ -129,7 +129,7 @@ TEST_F(WindowLifecycleTest, StoredTextsThatAreNoIntegersGiveTheDefaults) {
     EXPECT_EQ(w.height(), 400);
     EXPECT_EQ(w.width(), 800);
     EXPECT_EQ(w.ePeriod->text(), "szybko");  // kept as typed
-    EXPECT_EQ(w.State().RecPeriod, 1000);
+    EXPECT_EQ(w.WinState().RecPeriod, 1000);
     EXPECT_EQ(w.eSlave->text(), "3,5");
 }
 

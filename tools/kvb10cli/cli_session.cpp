@@ -127,7 +127,6 @@ private:
         state.CurNode = &node;
         state.CurDesc = &node.descriptor;
         node.descriptor.Value = value;
-        state.WrittenNode = &node;
         master_.WriteCurrentNode();
     }
 
@@ -135,7 +134,6 @@ private:
     void Record(RegisterNode& node) {
         WorkState& state = master_.State();
         host_.SetRecordButtonDown(true);
-        state.RecNode = &node;
         state.Recording = true;
         const RegisterDescriptor& desc = node.descriptor;
         const std::string mapName = std::filesystem::path(options_.map).filename().string();
@@ -151,7 +149,7 @@ private:
                 nextTick = std::max(nextTick + period, Clock::now());
                 std::this_thread::sleep_until(nextTick);
             }
-            master_.ReadNode(state.RecNode);
+            master_.ReadNode(&node);
             EndIfPortGone();
         }
         host_.StopRecording();

@@ -13,7 +13,6 @@ void ConsoleHost::AppendLogLine(const std::u16string& line) {
 
 void ConsoleHost::StopRecording() {
     state_.Recording = false;
-    state_.RecNode = nullptr;
     AppendLogLine(u"");
 }
 

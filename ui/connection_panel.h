@@ -1,0 +1,68 @@
+#pragma once
+// The connection panel "Serial": port, baud rate, parity and reply time-out, the indicator beside
+// the port, and the watch that notices a device vanishing between exchanges.
+#include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "link/link.h"
+#include "modbus/exchange.h"
+#include "ui/shape_indicator.h"
+
+namespace kvb {
+
+// The panel's controls, named as on the form; the window holds them, the panel builds them.
+struct ConnectionControls {
+    QGroupBox* Serial = nullptr;
+    QComboBox* ComCBox = nullptr;
+    ShapeIndicator* shConnect = nullptr;
+    QComboBox* cbxBaud = nullptr;
+    QComboBox* cbxParity = nullptr;
+    QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
+    QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
+};
+
+class ConnectionPanel : public QObject {
+    Q_OBJECT
+public:
+    // Builds the group box inside `column` into `controls`; the panel itself is owned by the
+    // window object. The link the panel opens is the one `master` works on.
+    ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master);
+
+    void ComCBoxEnter();
+    void ComCBoxSelect();
+    void Connect();
+    void Disconnect();
+    // The link saw its device or connection vanish during the last exchange: close and show red.
+    void CheckLinkLost();
+
+    // The link the panel opened, or null while disconnected.
+    Link* CurrentLink() const { return link_.get(); }
+    bool Connected() const { return link_ != nullptr && link_->Opened(); }
+
+signals:
+    // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
+    // (a recording) stops first.
+    void closing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    // The connection square's colour, with the reason for a red one as its tooltip.
+    void ShowIndicator(const QColor& colour, const QString& reason);
+    void WatchLink();
+    // Lets go of the link: the engine has none until the next Connect.
+    void CloseLink();
+
+    ConnectionControls& c_;
+    ModbusMaster& master_;
+    std::unique_ptr<Link> link_;
+};
+
+}  // namespace kvb

@@ -1,0 +1,44 @@
+#include "ui/form_widgets.h"
+
+namespace kvb {
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+
+}  // namespace
+
+QLabel* NavyLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kNavy);
+    label->setPalette(palette);
+    return label;
+}
+
+QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid) {
+    auto* box = Named(new QGroupBox(title, column), name);
+    grid = new QGridLayout(box);
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& entries, int shown) {
+    auto* list = Named(new QComboBox(parent), name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(entries);
+    list->setCurrentIndex(shown);
+    return list;
+}
+
+void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& entries) {
+    const QString shown = list->currentText();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const std::string& entry : entries) list->addItem(QString::fromStdString(entry));
+    list->setCurrentIndex(list->findText(shown));
+    list->setEditText(shown);
+}
+
+}  // namespace kvb

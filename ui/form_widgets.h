@@ -1,0 +1,30 @@
+#pragma once
+// Small builders shared by the window's panels: named controls, navy labels, column group boxes.
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace kvb {
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* NavyLabel(const QString& text, QWidget* parent);
+
+// A group box of the right-hand column, laid out as labels, stretching fields and buttons.
+QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid);
+
+// The lists take typed text too; it counts at the next pick and never becomes an entry.
+QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& entries = {}, int shown = -1);
+
+// Replaces the entries of an editable list; the text shown stays as it was, listed or not.
+void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& entries);
+
+}  // namespace kvb

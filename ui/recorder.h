@@ -1,0 +1,111 @@
+#pragma once
+// Recording and the calibration histogram: one register read at a fixed period, one log line per
+// reply, started and stopped with the record button or from the tree's "Rejestracja"; in
+// calibration the replies of "R2" are also counted and shown as bars in Chart1.
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+#include <string>
+
+#include "modbus/exchange.h"
+#include "modbus/log_format.h"
+#include "regmap/register_model.h"
+#include "ui/calibration_chart.h"
+#include "ui/log_pane.h"
+#include "ui/register_tree_model.h"
+#include "ui/register_tree_view.h"
+#include "ui/window_state.h"
+
+namespace kvb {
+
+// The recording period of a period text: its integer value, or 1000 ms when the text is no integer
+// or asks for less than 1 ms.
+int RecordingPeriodOf(const QString& text);
+
+// What a run asks of the window around it.
+class RecordingWindow {
+public:
+    virtual RegisterNode* FocusedNode() const = 0;
+    virtual void ShowMessage(const std::u16string& text) = 0;
+    virtual void ShowError(const QString& message) = 0;
+    virtual void SetValueText(const std::u16string& text) = 0;
+    // The first header line of a recording: date, device type, slave address.
+    virtual std::u16string RecordingHeader() const = 0;
+
+protected:
+    ~RecordingWindow() = default;
+};
+
+// The window's controls a run drives; all of them are built by the window.
+struct RecordingControls {
+    QToolButton* spbRec;
+    QCheckBox* cbCal;
+    QLineEdit* ePeriod;
+    QLineEdit* eNode;
+    QLineEdit* eVal;
+    QPushButton* Button1;
+    RegisterTreeView* VT;
+    QAction* mnRejestracja;
+    QAction* mnKalibracja;
+    QWidget* Chart1;  // the chart's container, empty until the recorder fills it
+};
+
+struct RecordingParts {
+    ModbusMaster& master;
+    RegisterMap& map;
+    RegisterTreeModel& tree;
+    WindowState& marks;
+    LogPane& log;
+    RecordingWindow& window;
+};
+
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    // Connects the controls' signals and puts the chart inside Chart1.
+    Recorder(const RecordingParts& parts, const RecordingControls& controls);
+
+    void spbRecClick();
+    void mnRejestracjaClick();
+    void StartRecording(const QString& name);
+    void RecordingTick();
+    void StopRecording();
+    void ePeriodExit();
+    bool RecordButtonDown() const { return c_.spbRec->isChecked(); }
+
+    void mnKalibracjaClick();
+    bool CalibrationChecked() const { return c_.cbCal->isChecked(); }
+    // The exchange counted a calibration reply: its bar, and the chart shown and scaled.
+    void AddCalibrationValue(const std::u16string& value);
+    // Returns false when the value is no integer: it then has no bar and the chart is not rescaled.
+    bool CountCalibrationValue(const std::u16string& value);
+    void ScaleCalibrationChart();
+    // Part of "Wyczyść": the calibration chart loses its bars.
+    void ClearCalibrationBars();
+
+    QTimer* RecordingTimer = nullptr;  // timer 2
+    CalibrationChart* CalibrationPlot = nullptr;  // the chart inside Chart1, with Series1, Label10, Label11
+
+private:
+    void SetUpCalibrationChart();
+    // How "Rejestracja" and "Kalibracja" begin: the register last clicked fills the register field
+    // and writing is off. False when no register is current.
+    bool TakeCurrentRegisterForRun();
+    void WriteHeader(const RegisterDescriptor& recorded);
+    // The conversion errors of calibration replies, shown once the exchange that met them is over.
+    void ShowCalibrationErrors();
+    WorkState& State() { return p_.master.State(); }
+
+    RecordingParts p_;
+    RecordingControls c_;
+    // Calibration replies whose value is no integer, each waiting for its error box.
+    std::deque<QString> calibrationErrors_;
+};
+
+}  // namespace kvb
