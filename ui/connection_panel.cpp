@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 
+#include "link/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
@@ -23,7 +24,8 @@ const QString kDisconnectedEntry = QStringLiteral("odłączony");
 
 }  // namespace
 
-ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls) : c_(controls) {
+ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master)
+    : c_(controls), master_(master) {
     QGridLayout* grid = nullptr;
     c_.Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
     c_.Serial->setFixedHeight(153);
@@ -87,24 +89,23 @@ void ConnectionPanel::ComCBoxSelect() {
 }
 
 void ConnectionPanel::Connect() {
-    TCOM& com = TheSerialLink().Com;
-    if (com.Opened) Disconnect();
-    const std::string path = PortPathForName(c_.ComCBox->currentText().toStdString());
+    if (link_ != nullptr) Disconnect();
     const std::string mode = ComposeModeText(c_.cbxBaud->currentText().toStdString(), c_.cbxParity->currentIndex());
-    com.PortPath = path;
-    com.Mode = mode;
-    ComOpen(path, mode);
-    if (!com.Opened) {
-        ShowIndicator(kIndicatorFailed, QString::fromStdString(com.OpenError));
+    // The reply time-out typed beside the lists; the link adds what its line needs.
+    LinkOpening opening =
+        OpenLink(c_.ComCBox->currentText().toStdString(), mode, ReplyTimeoutOfText(c_.eTimeout->text()));
+    if (opening.link == nullptr) {
+        ShowIndicator(kIndicatorFailed, QString::fromStdString(opening.error));
         return;
     }
-    // Time-outs that fit the line's rate, with the reply time-out typed beside the lists.
-    if (ComSetLineTimeouts(ReplyTimeoutOfText(c_.eTimeout->text()))) {
-        ShowIndicator(kIndicatorConnected, {});
-    } else {
-        ComClose();
-        ShowIndicator(kIndicatorFailed, QString::fromStdString(com.OpenError));
-    }
+    link_ = std::move(opening.link);
+    master_.UseLink(link_.get());
+    ShowIndicator(kIndicatorConnected, {});
+}
+
+void ConnectionPanel::CloseLink() {
+    master_.UseLink(nullptr);
+    link_.reset();
 }
 
 void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
@@ -115,21 +116,23 @@ void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason)
 
 void ConnectionPanel::Disconnect() {
     emit closing();
-    if (TheSerialLink().Com.Opened) ComClose();
+    CloseLink();
     ShowIndicator(kIndicatorDisconnected, {});
 }
 
 void ConnectionPanel::CheckLinkLost() {
-    TCOM& com = TheSerialLink().Com;
-    if (!com.Lost || !com.Opened) return;
+    if (!Connected() || !link_->Lost()) return;
     // The port is gone: showing green for it would invite exchanges that cannot happen.
     emit closing();
-    ComClose();
-    ShowIndicator(kIndicatorFailed, QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)"));
+    // A serial device vanishes with its adapter; a network link loses its connection.
+    const bool serial = dynamic_cast<const SerialLink*>(link_.get()) != nullptr;
+    CloseLink();
+    ShowIndicator(kIndicatorFailed, serial ? QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)")
+                                           : QStringLiteral("Połączenie zerwane (serwer lub bramka zamknęła połączenie?)"));
 }
 
 void ConnectionPanel::WatchLink() {
-    if (TheSerialLink().Com.Opened && ComCheckLost()) CheckLinkLost();
+    if (Connected() && link_->CheckLost()) CheckLinkLost();
 }
 
 }  // namespace kvb

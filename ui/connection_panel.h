@@ -8,6 +8,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
+#include "link/link.h"
+#include "modbus/exchange.h"
 #include "ui/shape_indicator.h"
 
 namespace kvb {
@@ -27,15 +31,20 @@ class ConnectionPanel : public QObject {
     Q_OBJECT
 public:
     // Builds the group box inside `column` into `controls`; the panel itself is owned by the
-    // window object.
-    ConnectionPanel(QWidget* column, ConnectionControls& controls);
+    // window object. The link it opens is handed to `master` and taken back when it closes.
+    ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master);
 
     void ComCBoxEnter();
     void ComCBoxSelect();
     void Connect();
     void Disconnect();
-    // The serial layer saw the device vanish during the last exchange: close and show red.
+    // The link saw its device or connection go during the last exchange: close and show red.
     void CheckLinkLost();
+    // Lets go of the link: the engine has none until the next Connect.
+    void CloseLink();
+    // The link the panel opened, or null while disconnected.
+    Link* CurrentLink() const { return link_.get(); }
+    bool Connected() const { return link_ != nullptr && link_->Opened(); }
 
 signals:
     // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
@@ -52,6 +61,8 @@ private:
     void WatchLink();
 
     ConnectionControls& c_;
+    ModbusMaster& master_;
+    std::unique_ptr<Link> link_;
 };
 
 }  // namespace kvb

@@ -47,7 +47,7 @@ void MakeMaroon(QLineEdit* field) {
 }  // namespace
 
 TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
-    : QWidget(parent), files_(files), master_(map_, *this) {
+    : QWidget(parent), files_(files), master_(map_, *this, nullptr) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("kvb10cfg"));
     setFont(WindowFont());
@@ -64,7 +64,7 @@ TForm1::~TForm1() {
         QObject::disconnect(child, nullptr, this, nullptr);
     }
     // A window torn down without closing still lets go of the port it opened.
-    if (!closed_ && TheSerialLink().Com.Opened) ComClose();
+    if (!closed_) connection_->CloseLink();
 }
 
 ProgramFiles TForm1::FilesOfRunningProgram() {
@@ -120,7 +120,7 @@ void TForm1::BuildLayout() {
     auto* panel3Layout = new QVBoxLayout(Panel3);
     panel3Layout->setContentsMargins(0, 4, 6, 4);
     panel3Layout->setSpacing(4);
-    connection_ = std::make_unique<ConnectionPanel>(Panel3, *this);
+    connection_ = std::make_unique<ConnectionPanel>(Panel3, *this, master_);
     BuildTransducerPanel(Panel3);
     BuildRecordingPanel(Panel3);
     panel3Layout->addWidget(Serial);
@@ -357,7 +357,7 @@ void TForm1::FormClose() {
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
     if (const auto error = WriteWindowSettings(settingsPath, settings)) ShowError(*error);
 
-    if (TheSerialLink().Com.Opened) ComClose();
+    connection_->CloseLink();
 
     if (!logPane_->LogPaneEmpty()) {
         if (const auto error = logPane_->SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);

@@ -77,7 +77,7 @@ void Recorder::WriteHeader(const RegisterDescriptor& recorded) {
 }
 
 void Recorder::StartRecording(const QString& name) {
-    if (!TheSerialLink().Com.Opened) {
+    if (!p_.window.Connected()) {
         p_.window.ShowMessage(u"brak połączenia !");
         return;
     }

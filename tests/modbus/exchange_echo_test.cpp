@@ -43,9 +43,9 @@ protected:
 // The read tells that the adapter echoes; from then on a write's copy is the echo, so a refusal
 // after it is a refusal, and the debug line shows both.
 TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
-    ScriptedDevice device(pty, {EchoThen(kRead, kReadReply), EchoThen(kWrite, kRefused), EchoThen(kWrite, kWrite)});
+    ScriptedReplies device(link, {EchoThen(kRead, kReadReply), EchoThen(kWrite, kRefused), EchoThen(kWrite, kWrite)});
     master.ReadNode(sig);
-    EXPECT_EQ(TheSerialLink().Com.Echo, LocalEcho::Present);
+    EXPECT_EQ(link.Echo(), LocalEcho::Present);
     Write();
     Write();
     EXPECT_EQ(device.Requests(), (std::vector<Bytes>{kRead, kWrite, kWrite}));
@@ -59,7 +59,7 @@ TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
 
 // Only the echo comes: the device did not answer, whatever the copy looks like.
 TEST_F(EchoTest, EchoAloneIsNoReply) {
-    ScriptedDevice device(pty, {EchoThen(kRead, kReadReply), DeviceStep::Reply(kWrite)});
+    ScriptedReplies device(link, {EchoThen(kRead, kReadReply), DeviceStep::Reply(kWrite)});
     master.ReadNode(sig);
     Write();
     device.Requests();
@@ -68,13 +68,14 @@ TEST_F(EchoTest, EchoAloneIsNoReply) {
 }
 
 // A new connection forgets what the last one learnt.
-TEST_F(EchoTest, ReopeningForgetsTheEcho) {
+TEST_F(PtyExchangeTest, ReopeningForgetsTheEcho) {
+    RegisterNode& sig = Add(map, nullptr, {u"SIG", u"4"});
     ScriptedDevice device(pty, {EchoThen(kRead, kReadReply)});
-    master.ReadNode(sig);
+    master.ReadNode(&sig);
     device.Requests();
-    EXPECT_EQ(TheSerialLink().Com.Echo, LocalEcho::Present);
-    ASSERT_TRUE(ComOpen(pty.SlavePath(), "19200,e,8,1"));
-    EXPECT_EQ(TheSerialLink().Com.Echo, LocalEcho::Unknown);
+    EXPECT_EQ(link.Echo(), LocalEcho::Present);
+    ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));
+    EXPECT_EQ(link.Echo(), LocalEcho::Unknown);
 }
 
 }  // namespace
