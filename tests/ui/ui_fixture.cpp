@@ -104,11 +104,14 @@ void WindowTest::PickWithMouse(QComboBox* list, const QString& entry) {
     popup->scrollTo(item);
     // The hand moves onto the entry; the list takes no release that comes within a double-click
     // interval of the press that opened it.
+    // On a starved machine the click may still fall within that interval; the hand clicks again.
     const QPoint at = popup->visualRect(item).center();
     QTest::mouseMove(popup->viewport(), at);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
-    QApplication::processEvents();
+    for (int attempt = 0; attempt < 3 && popup->window()->isVisible(); ++attempt) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
     EXPECT_FALSE(popup->window()->isVisible()) << "the pick closes the pop-up";
 }
 
