@@ -1,0 +1,55 @@
+#include "tests/support/loopback_listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace kvb::test {
+namespace {
+
+[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+}  // namespace
+
+LoopbackListener::LoopbackListener(int backlog) {
+    descriptor_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor_ < 0) Fail("socket");
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (bind(descriptor_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(descriptor_, backlog) != 0 ||
+        getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(descriptor_);
+        Fail("listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener() { close(descriptor_); }
+
+int LoopbackListener::Accept() {
+    const int connection = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) Fail("accept");
+    return connection;
+}
+
+std::uint16_t FreeLoopbackPort() { return LoopbackListener().Port(); }
+
+void CloseWithReset(int descriptor) {
+    const linger abort{1, 0};
+    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(descriptor);
+}
+
+}  // namespace kvb::test
