@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "modbus/frame.h"
-#include "serial/read_watch.h"
+#include "link/read_watch.h"
 #include "serial/serial_link.h"
 
 namespace kvb {

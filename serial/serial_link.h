@@ -8,7 +8,7 @@
 
 #include "serial/deadline.h"
 #include "serial/line_settings.h"
-#include "serial/read_watch.h"
+#include "link/read_watch.h"
 
 namespace kvb {
 
