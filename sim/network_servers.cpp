@@ -6,9 +6,9 @@
 namespace kvb::sim {
 namespace {
 
-std::string AddressText(const char* scheme, const HostPort& where) {
-    const bool bracketed = where.host.find(':') != std::string::npos;
-    return std::string(scheme) + (bracketed ? "[" + where.host + "]" : where.host) + ":" + std::to_string(where.port);
+std::string AddressText(const char* scheme, const LinkAddress& where) {
+    const bool bracketed = where.target.find(':') != std::string::npos;
+    return std::string(scheme) + (bracketed ? "[" + where.target + "]" : where.target) + ":" + std::to_string(where.port);
 }
 
 }  // namespace

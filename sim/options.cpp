@@ -61,8 +61,10 @@ Parity ParityArgument(std::string_view text) {
     throw UsageError("--parity is even, odd or none, not '" + std::string(text) + "'");
 }
 
-HostPort EndpointArgument(std::string_view option, std::string_view text) {
-    const auto parsed = ParseHostPort(text, 0);
+LinkAddress EndpointArgument(std::string_view option, std::string_view text) {
+    // Read as the tool reads a gateway's address, where the port must be given.
+    std::string why;
+    const auto parsed = ParseLinkAddress("rtu+tcp://" + std::string(text), why);
     if (!parsed) throw UsageError(std::string(option) + " wants HOST:PORT, not '" + std::string(text) + "'");
     return *parsed;
 }

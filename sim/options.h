@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "net/host_port.h"
+#include "link/link_address.h"
 #include "sim/faults.h"
 #include "sim/wire_plan.h"
 
@@ -16,8 +16,8 @@ struct SimOptions {
     std::string portName = "sim0";
     bool publish = true;
     bool pseudoTerminal = true;
-    std::optional<HostPort> modbusTcp;  // --tcp
-    std::optional<HostPort> rtuOverTcp;  // --rtu-tcp
+    std::optional<LinkAddress> modbusTcp;   // --tcp
+    std::optional<LinkAddress> rtuOverTcp;  // --rtu-tcp
     std::optional<std::uint32_t> seed;  // none: a fresh random seed
     FaultPlan faults;
     WirePlan wire;

@@ -20,14 +20,14 @@ constexpr timeval kSendTimeout{0, 200000};
 
 }  // namespace
 
-TcpServer::TcpServer(const HostPort& where, Handler handler) : handler_(std::move(handler)) {
+TcpServer::TcpServer(const LinkAddress& where, Handler handler) : handler_(std::move(handler)) {
     // libmodbus's listener: the resolver, address reuse, bind and listen.
-    modbus_t* context = modbus_new_tcp_pi(where.host.c_str(), std::to_string(where.port).c_str());
-    if (context == nullptr) throw std::runtime_error("cannot serve on " + where.host);
+    modbus_t* context = modbus_new_tcp_pi(where.target.c_str(), std::to_string(where.port).c_str());
+    if (context == nullptr) throw std::runtime_error("cannot serve on " + where.target);
     listening_ = modbus_tcp_pi_listen(context, 4);
     modbus_free(context);
     if (listening_ < 0)
-        throw std::runtime_error("cannot listen on " + where.host + ":" + std::to_string(where.port) + ": " +
+        throw std::runtime_error("cannot listen on " + where.target + ":" + std::to_string(where.port) + ": " +
                                  modbus_strerror(errno));
 }
 

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "net/host_port.h"
+#include "link/link_address.h"
 
 namespace kvb::sim {
 
@@ -25,7 +25,7 @@ public:
 
     // Listens at once on `where` (so clients may connect as soon as this returns). Throws
     // std::runtime_error when it cannot.
-    TcpServer(const HostPort& where, Handler handler);
+    TcpServer(const LinkAddress& where, Handler handler);
     ~TcpServer();
     TcpServer(const TcpServer&) = delete;
     TcpServer& operator=(const TcpServer&) = delete;
