@@ -5,29 +5,20 @@
 // one exchange per register: (8 + 7 bytes) x 11 bits / baud + 2 x 3.5 characters + turnaround.
 #include <benchmark/benchmark.h>
 #include <modbus.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "bench/bench_simulator.h"
 #include "modbus/exchange.h"
-#include "regmap/map_file.h"
-#include "regmap/number_text.h"
 #include "serial/line_timing.h"
 #include "serial/serial_link.h"
 
 namespace {
 
-constexpr int kRegisters = 50;
-constexpr int kFirstAddress = 100;
-constexpr int kTurnaroundMs = 2;
+using namespace kvb::bench;
+
 constexpr double kBitsPerCharacter = 11;  // 8E1
 
 // The window reduced to nothing: the bench measures the exchange and its log line.
@@ -47,87 +38,6 @@ public:
     void AddCalibrationValue(const std::u16string&) override {}
     void BeginTreeUpdate() override {}
     void EndTreeUpdate() override {}
-};
-
-void BuildWordGroup(kvb::RegisterMap& map) {
-    kvb::RegisterNode& group = map.AppendTopLevel();
-    group.descriptor.Name = u"POMIARY";
-    group.states |= kvb::kStateHasChildren;
-    for (int i = 0; i < kRegisters; ++i) {
-        kvb::RegisterDescriptor& d = kvb::RegisterMap::AppendChild(group).descriptor;
-        d.Name = u"W" + kvb::DecimalText(i);
-        d.Address = kvb::DecimalText(kFirstAddress + i);
-        d.DataType = u"WORD";
-        d.Count = u"1";
-        d.Access = u"RO";
-        d.Value = kvb::DecimalText(i);
-    }
-}
-
-// kvb10sim serving the group on an unpublished pseudo-terminal, for the length of one benchmark;
-// at `baud` 8E1 with a turnaround of kTurnaroundMs, or at the pseudo-terminal's pace (baud 0).
-class Simulator {
-public:
-    explicit Simulator(long baud) {
-        char dirTemplate[] = "/tmp/kvb-bench-XXXXXX";
-        if (mkdtemp(dirTemplate) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = dirTemplate;
-        const std::string mapPath = (dir_ / "bench.dat").string();
-        {
-            kvb::RegisterMap map;
-            BuildWordGroup(map);
-            std::ofstream file(mapPath, std::ios::binary);
-            kvb::SaveRegisterMap(file, map);
-        }
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-        const std::string program = std::string(KVB_BIN_DIR) + "/kvb10sim";
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            const std::string rate = std::to_string(baud);
-            const std::string turnaround = std::to_string(kTurnaroundMs);
-            if (baud > 0)
-                execl(program.c_str(), program.c_str(), "--no-publish", "--baud", rate.c_str(), "--turnaround",
-                      turnaround.c_str(), mapPath.c_str(), static_cast<char*>(nullptr));
-            else
-                execl(program.c_str(), program.c_str(), "--no-publish", mapPath.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* stream = fdopen(out[0], "r");
-        char line[256] = {};
-        const bool reported = stream != nullptr && std::fgets(line, sizeof line, stream) != nullptr;
-        if (stream != nullptr) std::fclose(stream);
-        devicePath_ = line;
-        if (!devicePath_.empty() && devicePath_.back() == '\n') devicePath_.pop_back();
-        if (!reported || devicePath_.empty()) {
-            Stop();
-            throw std::runtime_error("kvb10sim did not start");
-        }
-    }
-    ~Simulator() { Stop(); }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-
-    const std::string& DevicePath() const { return devicePath_; }
-
-private:
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    std::string devicePath_;
 };
 
 // Milliseconds per register and, on a paced line, the wire-time limit beside them.

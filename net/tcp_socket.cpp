@@ -108,11 +108,12 @@ NetStatus TcpSocket::Send(const std::uint8_t* bytes, std::size_t count, const De
 
 NetRead TcpSocket::Receive(std::uint8_t* buffer, std::size_t capacity, const Deadline& deadline) {
     for (;;) {
+        // Waiting first: a reply is seldom in before its request was answered. POLLIN comes with
+        // a hang-up too; the recv tells the two apart.
+        if (WaitFor(descriptor_, POLLIN, deadline) == 0) return {NetStatus::TimedOut, 0};
         const ssize_t n = recv(descriptor_, buffer, capacity, 0);
         if (n > 0) return {NetStatus::Done, static_cast<std::size_t>(n)};
         if (n == 0 || Gone(errno)) return {NetStatus::Closed, 0};
-        // POLLIN comes with a hang-up too; the next recv tells the two apart.
-        if (WaitFor(descriptor_, POLLIN, deadline) == 0) return {NetStatus::TimedOut, 0};
     }
 }
 

@@ -94,20 +94,6 @@ private:
     ChildProcess process_;
 };
 
-// Ends a read on the frame that answers the request, as the engine's reply watch does on a line
-// without an echo.
-class AnswerWatch final : public ReadWatch {
-public:
-    explicit AnswerWatch(const RequestFrame& request) : request_(request) {}
-    std::size_t ExpectedLength() const override { return ExpectedReplyLength(request_); }
-    Step Look(const std::uint8_t* bytes, std::size_t count) override {
-        return AnsweringLength(request_, {bytes, count}) > 0 ? Step::Whole : Step::More;
-    }
-
-private:
-    const RequestFrame& request_;
-};
-
 // The frame answering `request`, as the engine would take it; empty when none came (the link is
 // then readied for the next request, as after a failed exchange).
 inline std::vector<std::uint8_t> Exchange(Link& link, const RequestFrame& request) {
