@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_simulator.h"
+#include "bench/libmodbus_reads.h"
 #include "modbus/exchange.h"
 #include "serial/line_timing.h"
 #include "serial/serial_link.h"
@@ -83,26 +84,8 @@ void BM_LibmodbusReadsOf50(benchmark::State& state) {
     Simulator sim(state.range(0));
     // The pseudo-terminal takes no parity; the simulator paces by its own 8E1.
     const int baud = state.range(0) > 0 ? static_cast<int>(state.range(0)) : 19200;
-    modbus_t* ctx = modbus_new_rtu(sim.DevicePath().c_str(), baud, 'N', 8, 1);
-    if (ctx == nullptr || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        if (ctx != nullptr) modbus_free(ctx);
-        state.SkipWithError("libmodbus cannot open the simulator's line");
-        return;
-    }
-    int failures = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        for (int i = 0; i < kRegisters; ++i) {
-            std::uint16_t value = 0;
-            if (modbus_read_registers(ctx, kFirstAddress + i, 1, &value) != 1) ++failures;
-            benchmark::DoNotOptimize(value);
-        }
-    }
-    const double seconds = Seconds(Clock::now() - start);
-    modbus_close(ctx);
-    modbus_free(ctx);
-    if (failures > 0) state.SkipWithError("some reads failed");
-    ReportPerRegister(state, seconds);
+    const double seconds = TimeLibmodbusReads(state, modbus_new_rtu(sim.DevicePath().c_str(), baud, 'N', 8, 1));
+    if (seconds >= 0) ReportPerRegister(state, seconds);
 }
 
 BENCHMARK(BM_GroupReadOf50)->ArgName("baud")->Arg(0)->Arg(9600)->Arg(115200)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_simulator.h"
+#include "bench/libmodbus_reads.h"
 #include "modbus/reply_decoder.h"
 #include "modbus/reply_match.h"
 #include "modbus/request_builders.h"
@@ -63,26 +64,8 @@ void BM_TcpGroupReadOf50(benchmark::State& state) {
 void BM_LibmodbusTcpReadsOf50(benchmark::State& state) {
     const int port = FreeLoopbackPort();
     Simulator sim({"--no-pty", "--tcp", "127.0.0.1:" + std::to_string(port)});
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
-    if (ctx == nullptr || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        if (ctx != nullptr) modbus_free(ctx);
-        state.SkipWithError("libmodbus cannot connect to the simulator");
-        return;
-    }
-    int failures = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        for (int i = 0; i < kRegisters; ++i) {
-            std::uint16_t value = 0;
-            if (modbus_read_registers(ctx, kFirstAddress + i, 1, &value) != 1) ++failures;
-            benchmark::DoNotOptimize(value);
-        }
-    }
-    const double seconds = Seconds(Clock::now() - start);
-    modbus_close(ctx);
-    modbus_free(ctx);
-    if (failures > 0) state.SkipWithError("some reads failed");
-    ReportPerRegister(state, seconds);
+    const double seconds = TimeLibmodbusReads(state, modbus_new_tcp("127.0.0.1", port));
+    if (seconds >= 0) ReportPerRegister(state, seconds);
 }
 
 BENCHMARK(BM_TcpGroupReadOf50)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "modbus/frame.h"
 #include "modbus/reply_match.h"
+#include "modbus/request_builders.h"
 #include "net/tcp_socket.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/child_process.h"
@@ -24,6 +25,9 @@
 namespace kvb::test {
 
 constexpr int kUnit = 5;
+inline const std::u16string kUnitText = u"5";
+// Beside the time bounds asserted: the machine is shared and its timers sometimes wake late.
+constexpr std::chrono::milliseconds kSlack{700};
 
 struct NetRegister {
     RegisterFields fields;
@@ -106,6 +110,25 @@ inline std::vector<std::uint8_t> Exchange(Link& link, const RequestFrame& reques
         return {};
     }
     return {got.begin(), got.begin() + static_cast<std::ptrdiff_t>(length)};
+}
+
+// The engine's read of `node` from `slave`.
+inline std::vector<std::uint8_t> Read(Link& link, const RegisterNode& node, std::u16string_view slave = kUnitText) {
+    RequestFrame request;
+    BuildReadRequest(request, node, slave);
+    return Exchange(link, request);
+}
+
+// A read of one register at `address` of unit kUnit, built by hand.
+inline RequestFrame ReadOneRequest(std::uint8_t address = 10) {
+    RequestFrame request;
+    request.Bytes[0] = kUnit;
+    request.Bytes[1] = 3;
+    request.Bytes[3] = address;
+    request.Bytes[5] = 1;
+    request.FrameLength = 6;
+    AppendCrc(request);
+    return request;
 }
 
 }  // namespace kvb::test

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "modbus/reply_decoder.h"
-#include "modbus/request_builders.h"
 #include "tests/net/net_fixture.h"
 
 namespace kvb::test {
@@ -16,9 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr auto kSlack = 700ms;
-const std::u16string kSlave = u"5";
 
 enum class Gateway { Simulator, Socat };
 
@@ -47,12 +43,6 @@ protected:
         ASSERT_TRUE(link->Opened()) << link->OpenError();
     }
 
-    Bytes Read(const RegisterNode& node, std::u16string_view slave = kSlave) {
-        RequestFrame request;
-        BuildReadRequest(request, node, slave);
-        return Exchange(*link, request);
-    }
-
     TempDir dir;
     RegisterMap map;
     std::vector<RegisterNode*> nodes = FillNetMap(map);
@@ -64,7 +54,7 @@ protected:
 
 TEST_P(RtuOverTcpGateways, ReadsEveryDataType) {
     for (std::size_t i = 0; i < kNetRegisters.size(); ++i) {
-        const Bytes reply = Read(*nodes[i]);
+        const Bytes reply = Read(*link, *nodes[i]);
         ASSERT_FALSE(reply.empty()) << i;
         EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(nodes[i]->descriptor.DataType), reply), kNetRegisters[i].shown) << i;
     }
@@ -74,25 +64,25 @@ TEST_P(RtuOverTcpGateways, WritesAreReadBackAndExceptionsPassThrough) {
     RegisterNode& real = *nodes[3];
     real.descriptor.Value = u"-7,5";
     RequestFrame request;
-    BuildMultipleWrite(request, real, kSlave);
+    BuildMultipleWrite(request, real, kUnitText);
     EXPECT_FALSE(Exchange(*link, request).empty());
-    EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(real.descriptor.DataType), Read(real)), u"-7,50");
+    EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(real.descriptor.DataType), Read(*link, real)), u"-7,50");
 
     RegisterNode& absent = *nodes[0];
     absent.descriptor.Address = u"100";
-    EXPECT_EQ(Read(absent), (WithCrc({5, 0x83, 0x02})));
+    EXPECT_EQ(Read(*link, absent), (WithCrc({5, 0x83, 0x02})));
 }
 
 TEST_P(RtuOverTcpGateways, AbsentSlaveLeavesTheLinkUsable) {
     ASSERT_TRUE(link->SetReplyTimeout(300));
     const auto start = Clock::now();
-    EXPECT_TRUE(Read(*nodes[0], u"6").empty());
+    EXPECT_TRUE(Read(*link, *nodes[0], u"6").empty());
     EXPECT_LT(Clock::now() - start, 300ms + kSlack);
-    EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(nodes[0]->descriptor.DataType), Read(*nodes[0])), u"42");
+    EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(nodes[0]->descriptor.DataType), Read(*link, *nodes[0])), u"42");
 }
 
 TEST_P(RtuOverTcpGateways, GatewayThatGoesAwayIsAVanishedDevice) {
-    ASSERT_FALSE(Read(*nodes[0]).empty());
+    ASSERT_FALSE(Read(*link, *nodes[0]).empty());
     if (socat) {
         socat->Stop();
     } else {
@@ -101,7 +91,7 @@ TEST_P(RtuOverTcpGateways, GatewayThatGoesAwayIsAVanishedDevice) {
     const auto end = Clock::now() + 5s;
     while (!link->CheckLost() && Clock::now() < end) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(link->Lost());
-    EXPECT_TRUE(Read(*nodes[0]).empty());
+    EXPECT_TRUE(Read(*link, *nodes[0]).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, RtuOverTcpGateways, ::testing::Values(Gateway::Simulator, Gateway::Socat),

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "modbus/reply_decoder.h"
-#include "modbus/request_builders.h"
 #include "tests/net/net_fixture.h"
 
 namespace kvb::test {
@@ -18,9 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr auto kSlack = 700ms;
-const std::u16string kSlave = u"5";
 
 enum class Server { Simulator, Pymodbus };
 
@@ -42,12 +38,6 @@ protected:
 
     RegisterNode& Node(std::size_t i) { return *nodes[i]; }
 
-    Bytes Read(const RegisterNode& node, std::u16string_view slave = kSlave) {
-        RequestFrame request;
-        BuildReadRequest(request, node, slave);
-        return Exchange(*link, request);
-    }
-
     TempDir dir;
     RegisterMap map;
     std::vector<RegisterNode*> nodes = FillNetMap(map);
@@ -59,7 +49,7 @@ protected:
 
 TEST_P(TcpLinkServers, ReadsEveryDataType) {
     for (std::size_t i = 0; i < kNetRegisters.size(); ++i) {
-        const Bytes reply = Read(Node(i));
+        const Bytes reply = Read(*link, Node(i));
         ASSERT_FALSE(reply.empty()) << i;
         EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(Node(i).descriptor.DataType), reply), kNetRegisters[i].shown) << i;
     }
@@ -82,30 +72,30 @@ TEST_P(TcpLinkServers, WritesAreReadBack) {
         node.descriptor.Value = c.value;
         RequestFrame request;
         if (c.multiple) {
-            BuildMultipleWrite(request, node, kSlave);
+            BuildMultipleWrite(request, node, kUnitText);
         } else {
-            BuildSingleWrite(request, node, kSlave);
+            BuildSingleWrite(request, node, kUnitText);
         }
         EXPECT_FALSE(Exchange(*link, request).empty()) << c.index;
-        EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(node.descriptor.DataType), Read(node)), c.shown) << c.index;
+        EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(node.descriptor.DataType), Read(*link, node)), c.shown) << c.index;
     }
 }
 
 TEST_P(TcpLinkServers, AbsentRegisterIsAnExceptionReply) {
     RegisterNode& node = Node(0);
     node.descriptor.Address = u"100";
-    EXPECT_EQ(Read(node), (WithCrc({5, 0x83, 0x02})));
+    EXPECT_EQ(Read(*link, node), (WithCrc({5, 0x83, 0x02})));
     node.descriptor.Address = u"10";
-    EXPECT_FALSE(Read(node).empty()) << "the link goes on after an exception";
+    EXPECT_FALSE(Read(*link, node).empty()) << "the link goes on after an exception";
 }
 
 TEST_P(TcpLinkServers, AbsentUnitIdIsNoValidAnswer) {
     ASSERT_TRUE(link->SetReplyTimeout(300));
     const auto start = Clock::now();
-    const Bytes reply = Read(Node(0), u"6");
+    const Bytes reply = Read(*link, Node(0), u"6");
     EXPECT_LT(Clock::now() - start, 300ms + kSlack);
     EXPECT_TRUE(reply.empty()) << "a device with another address keeps silent";
-    EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(Node(0).descriptor.DataType), Read(Node(0))), u"42");
+    EXPECT_EQ(DecodeReadReply(DataTypeCodeOf(Node(0).descriptor.DataType), Read(*link, Node(0))), u"42");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, TcpLinkServers, ::testing::Values(Server::Simulator, Server::Pymodbus),
@@ -145,17 +135,6 @@ Bytes OneRegisterReply(const Bytes& request, std::uint16_t tid, std::uint16_t va
 
 std::uint16_t TidOf(const Bytes& request) { return MbapTransactionId(request.data()); }
 
-RequestFrame ReadOne() {
-    RequestFrame request;
-    request.Bytes[0] = 5;
-    request.Bytes[1] = 3;
-    request.Bytes[3] = 10;
-    request.Bytes[5] = 1;
-    request.FrameLength = 6;
-    AppendCrc(request);
-    return request;
-}
-
 TEST(TcpLinkScripted, ReplyWithAnotherTransactionIdIsNotTheReply) {
     const struct {
         const char* what;
@@ -191,7 +170,7 @@ TEST(TcpLinkScripted, ReplyWithAnotherTransactionIdIsNotTheReply) {
         TcpLink link("127.0.0.1", server.Port());
         ASSERT_TRUE(link.SetReplyTimeout(300)) << c.what;
         const auto start = Clock::now();
-        EXPECT_EQ(Exchange(link, ReadOne()), c.expected) << c.what;
+        EXPECT_EQ(Exchange(link, ReadOneRequest()), c.expected) << c.what;
         EXPECT_LT(Clock::now() - start, 300ms + kSlack) << c.what;
         EXPECT_FALSE(link.Lost()) << c.what;
         link.Close();
@@ -207,14 +186,14 @@ TEST(TcpLinkScripted, ServerThatClosesMidwayIsAVanishedDevice) {
     });
     TcpLink link("127.0.0.1", server.Port());
     ASSERT_TRUE(link.Opened()) << link.OpenError();
-    EXPECT_FALSE(Exchange(link, ReadOne()).empty());
-    EXPECT_FALSE(Exchange(link, ReadOne()).empty());
+    EXPECT_FALSE(Exchange(link, ReadOneRequest()).empty());
+    EXPECT_FALSE(Exchange(link, ReadOneRequest()).empty());
     const auto start = Clock::now();
-    EXPECT_TRUE(Exchange(link, ReadOne()).empty());
+    EXPECT_TRUE(Exchange(link, ReadOneRequest()).empty());
     EXPECT_LT(Clock::now() - start, 500ms) << "noticed at once, not at the reply time-out";
     EXPECT_TRUE(link.Lost());
     EXPECT_TRUE(link.CheckLost());
-    EXPECT_EQ(link.Send({ReadOne().Bytes, ReadOne().FrameLength}), 0u);
+    EXPECT_EQ(link.Send({ReadOneRequest().Bytes, ReadOneRequest().FrameLength}), 0u);
 }
 
 TEST(TcpLinkScripted, IdleConnectionDroppedIsNoticedWithoutAnExchange) {
@@ -233,7 +212,7 @@ TEST(TcpLinkScripted, ServerThatNeverAnswersEndsAtTheReplyTimeOut) {
     TcpLink link("127.0.0.1", server.Port());
     ASSERT_TRUE(link.SetReplyTimeout(250));
     const auto start = Clock::now();
-    EXPECT_TRUE(Exchange(link, ReadOne()).empty());
+    EXPECT_TRUE(Exchange(link, ReadOneRequest()).empty());
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 245ms);
     EXPECT_LT(waited, 250ms + kSlack);
@@ -243,18 +222,14 @@ TEST(TcpLinkScripted, ServerThatNeverAnswersEndsAtTheReplyTimeOut) {
 
 TEST(TcpLinkConnect, HostThatNeverAnswersIsGivenUpAtTheConnectTimeOut) {
     LoopbackListener listener(0);
-    std::vector<TcpSocket> queued(8);
-    std::string ignored;
-    for (TcpSocket& q : queued) {
-        if (!q.Connect("127.0.0.1", listener.Port(), Deadline::After(100ms), ignored)) break;
-    }
+    const FullAcceptQueue full(listener.Port());
     const auto start = Clock::now();
     TcpLink link("127.0.0.1", listener.Port(), 400ms);
     const auto waited = Clock::now() - start;
     EXPECT_FALSE(link.Opened());
     EXPECT_NE(link.OpenError().find("127.0.0.1:" + std::to_string(listener.Port())), std::string::npos) << link.OpenError();
     EXPECT_LT(waited, 400ms + kSlack);
-    EXPECT_EQ(link.Send({ReadOne().Bytes, ReadOne().FrameLength}), 0u);
+    EXPECT_EQ(link.Send({ReadOneRequest().Bytes, ReadOneRequest().FrameLength}), 0u);
     EXPECT_FALSE(link.SetReplyTimeout(100));
 }
 

@@ -61,14 +61,8 @@ TEST(TcpConnect, RefusedPortFailsAtOnceWithAReason) {
 }
 
 TEST(TcpConnect, HostThatNeverAnswersIsGivenUpAtTheConnectTimeOut) {
-    // A full accept queue makes the kernel drop further connection requests unanswered, as a
-    // host that is down would.
     LoopbackListener listener(0);
-    std::vector<TcpSocket> queued(8);
-    std::string ignored;
-    for (TcpSocket& q : queued) {
-        if (!q.Connect("127.0.0.1", listener.Port(), Deadline::After(100ms), ignored)) break;
-    }
+    const test::FullAcceptQueue full(listener.Port());
     TcpSocket client;
     std::string error;
     const auto start = Clock::now();

@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 
 namespace kvb::test {
@@ -45,6 +47,24 @@ int LoopbackListener::Accept() {
 }
 
 std::uint16_t FreeLoopbackPort() { return LoopbackListener().Port(); }
+
+FullAcceptQueue::FullAcceptQueue(std::uint16_t port) {
+    const sockaddr_in address = Loopback(port);
+    // The queue's length is the kernel's business: connect until a connection does not complete.
+    for (int i = 0; i < 8; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s < 0) Fail("socket");
+        sockets_.push_back(s);
+        if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) continue;
+        pollfd watch{s, POLLOUT, 0};
+        if (errno != EINPROGRESS || poll(&watch, 1, 100) == 0) return;
+    }
+    throw std::runtime_error("the accept queue does not fill");
+}
+
+FullAcceptQueue::~FullAcceptQueue() {
+    for (int s : sockets_) close(s);
+}
 
 void CloseWithReset(int descriptor) {
     const linger abort{1, 0};

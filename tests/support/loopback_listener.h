@@ -3,6 +3,7 @@
 // when asked, or never, so a test can play a server that answers, keeps silent or hangs up.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvb::test {
 
@@ -26,6 +27,19 @@ private:
 
 // A port on 127.0.0.1 that was free a moment ago, for a server started as another process.
 std::uint16_t FreeLoopbackPort();
+
+// Connections that fill the accept queue of a listener made with backlog 0, so that the kernel
+// leaves further connection requests unanswered, as a host that is down would. Closed when it goes.
+class FullAcceptQueue {
+public:
+    explicit FullAcceptQueue(std::uint16_t port);
+    ~FullAcceptQueue();
+    FullAcceptQueue(const FullAcceptQueue&) = delete;
+    FullAcceptQueue& operator=(const FullAcceptQueue&) = delete;
+
+private:
+    std::vector<int> sockets_;
+};
 
 // Closes `descriptor` with a reset instead of an orderly end.
 void CloseWithReset(int descriptor);
