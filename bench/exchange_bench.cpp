@@ -59,14 +59,15 @@ double Seconds(Clock::duration span) { return std::chrono::duration<double>(span
 void BM_GroupReadOf50(benchmark::State& state) {
     Simulator sim(state.range(0));
     const std::string baud = state.range(0) > 0 ? std::to_string(state.range(0)) : "19200";
-    if (!kvb::ComOpen(sim.DevicePath(), baud + ",e,8,1") || !kvb::ComSetLineTimeouts(kvb::kDefaultReplyTimeoutMs)) {
+    kvb::SerialLink link;
+    if (!link.Open(sim.DevicePath(), baud + ",e,8,1") || !link.SetReplyTimeout(kvb::kDefaultReplyTimeoutMs)) {
         state.SkipWithError("cannot open the simulator's line");
         return;
     }
     kvb::RegisterMap map;
     BuildWordGroup(map);
     QuietHost host;
-    kvb::ModbusMaster master(map, host);
+    kvb::ModbusMaster master(map, host, &link);
     int failures = 0;
     master.SetOutcomeObserver([&failures](kvb::ExchangeOutcome outcome) {
         if (outcome != kvb::ExchangeOutcome::Ok) ++failures;
@@ -75,7 +76,6 @@ void BM_GroupReadOf50(benchmark::State& state) {
     const auto start = Clock::now();
     for (auto _ : state) master.ReadNode(group);
     const double seconds = Seconds(Clock::now() - start);
-    kvb::ComClose();
     if (failures > 0) state.SkipWithError("some exchanges failed");
     ReportPerRegister(state, seconds);
 }

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kvb::RegisterMap map;
     kvb::test::FakeHost host;
     host.debug = true;
-    kvb::ModbusMaster master(map, host);
+    kvb::ModbusMaster master(map, host, nullptr);
     if (!Build(data, map, host, master)) return 0;
     const kvb::RequestFrame& request = master.Frame();
 

@@ -10,7 +10,6 @@
 #include "modbus/reply_watch.h"
 #include "modbus/request_builders.h"
 #include "regmap/number_text.h"
-#include "serial/serial_link.h"
 
 namespace kvb {
 
@@ -44,7 +43,7 @@ private:
 
 }  // namespace
 
-ModbusMaster::ModbusMaster(RegisterMap& map, ExchangeHost& host) : map_(map), host_(host) {}
+ModbusMaster::ModbusMaster(RegisterMap& map, ExchangeHost& host, Link* link) : map_(map), host_(host), link_(link) {}
 
 void ModbusMaster::ReadNode(RegisterNode* node) {
     if (node == nullptr) return;
@@ -125,23 +124,23 @@ void ModbusMaster::SendDiagnostics() {
 }
 
 void ModbusMaster::Exchange() {
-    SerialLink& link = TheSerialLink();
-    if (!link.Com.Opened) {
+    if (link_ == nullptr || !link_->Opened()) {
         host_.ShowMessage(u"brak połączenia !");
         Report(ExchangeOutcome::NotConnected);
         return;
     }
     state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
-    ComWrite(frame_.Bytes, frame_.FrameLength);
-    ReplyWatch watch(frame_, link.Com.Echo);
-    ComRead(&watch);
-    const auto received = std::min<std::size_t>(link.Com.BytesRead, kSerialBufferSize);
+    link_->Send(std::span<const std::uint8_t>(frame_.Bytes, frame_.FrameLength));
+    LocalEcho echo = link_->Echo();
+    ReplyWatch watch(frame_, echo);
+    const std::span<const std::uint8_t> received = link_->Receive(watch);
     ExchangeOutcome outcome = ExchangeOutcome::NoReply;
     // A vanished device counts as silence: whatever the failed read left is not a reply.
-    if (!link.Com.Lost) outcome = TakeReply(std::span(link.Reply, received), watch.Settle(link.Reply, received));
+    if (!link_->Lost()) outcome = TakeReply(received, watch.Settle(received.data(), received.size()));
+    link_->SetEcho(echo);
     // A reply still on its way must not pass for the next request's.
     if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
-        ComRequireQuiet(ExpectedReplyLength(frame_));
+        link_->AfterFailedExchange(ExpectedReplyLength(frame_));
     Report(outcome);
 }
 

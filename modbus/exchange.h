@@ -1,7 +1,8 @@
 #pragma once
 // The Modbus RTU master: every exchange of the tool and the chain of steps after a reply (check,
 // decode, store, log, continue a group read). It owns the request frame and the working state;
-// the window (or the command-line front end) is reached only through ExchangeHost.
+// the window (or the command-line front end) is reached only through ExchangeHost, and the
+// devices through the link its owner hands it.
 //
 // Conversion errors (ConversionError) and requests the frame cannot carry (RequestError) end the
 // action that asked for them and propagate to the caller; nothing is sent then.
@@ -9,6 +10,7 @@
 #include <functional>
 #include <span>
 
+#include "link/link.h"
 #include "modbus/exchange_host.h"
 #include "modbus/frame.h"
 #include "modbus/work_state.h"
@@ -23,9 +25,14 @@ enum class ExchangeOutcome { NotConnected, NoReply, CrcError, WrongReply, Except
 
 class ModbusMaster {
 public:
-    ModbusMaster(RegisterMap& map, ExchangeHost& host);
+    // `link` may be null (no connection); the owner keeps it alive while it is in use.
+    ModbusMaster(RegisterMap& map, ExchangeHost& host, Link* link);
     ModbusMaster(const ModbusMaster&) = delete;
     ModbusMaster& operator=(const ModbusMaster&) = delete;
+
+    // The link the next exchanges go through, or none.
+    void UseLink(Link* link) { link_ = link; }
+    Link* CurrentLink() const { return link_; }
 
     WorkState& State() { return state_; }
     const WorkState& State() const { return state_; }
@@ -68,6 +75,7 @@ private:
 
     RegisterMap& map_;
     ExchangeHost& host_;
+    Link* link_;
     RequestFrame frame_;
     WorkState state_;
     std::function<void(ExchangeOutcome)> observer_;

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the reply to one request: sets aside the echo of an adapter that sends the request back
 // first, ends the read on the frame that answers the request and on nothing else, and learns
-// from the exchange whether the adapter echoes (TCOM.Echo).
+// from the exchange whether the adapter echoes (LocalEcho).
 //
 // A copy of a read request (3) is always an echo: no reply to a read can equal it. A copy of a
 // write or diagnostics request (6, 8, 16) is an echo when the adapter is known to echo; before
@@ -10,9 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/link.h"
 #include "modbus/frame.h"
-#include "link/read_watch.h"
-#include "serial/serial_link.h"
 
 namespace kvb {
 

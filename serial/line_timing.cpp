@@ -52,13 +52,4 @@ SerialTimeouts TimeoutsForLine(const LineSettings& line, std::uint16_t replyTime
     return timeouts;
 }
 
-bool ComSetLineTimeouts(std::uint16_t replyTimeoutMs) {
-    const SerialTimeouts t = TimeoutsForLine(TheSerialLink().Dcb, replyTimeoutMs);
-    return ComSetTimeouts(static_cast<std::uint16_t>(t.ReadIntervalTimeout),
-                          static_cast<std::uint16_t>(t.ReadTotalTimeoutMultiplier),
-                          static_cast<std::uint16_t>(t.ReadTotalTimeoutConstant),
-                          static_cast<std::uint16_t>(t.WriteTotalTimeoutMultiplier),
-                          static_cast<std::uint16_t>(t.WriteTotalTimeoutConstant));
-}
-
 }  // namespace kvb

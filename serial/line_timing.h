@@ -31,9 +31,8 @@ std::uint16_t ReplyTimeoutWithin(long long ms);
 
 // The five time-outs for a line: the interval at least 30 ms and 3 characters, the read total
 // constant the reply time-out, the write total constant 30 ms. The exchange adds the wire time of
-// the request and of the expected reply to the totals (ComWrite, ComRead).
+// the request and of the expected reply to the totals (SerialLink::Write, SerialLink::Read).
+// SerialLink::SetReplyTimeout applies them.
 SerialTimeouts TimeoutsForLine(const LineSettings& line, std::uint16_t replyTimeoutMs);
-// TimeoutsForLine for the open port's line settings, applied with ComSetTimeouts.
-bool ComSetLineTimeouts(std::uint16_t replyTimeoutMs);
 
 }  // namespace kvb

@@ -1,5 +1,3 @@
-#include "serial/quiet_line.h"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,37 +5,40 @@
 
 #include "serial/line_timing.h"
 #include "serial/port_wait.h"
+#include "serial/serial_link.h"
 
 namespace kvb {
 
-void ComRequireQuiet(std::size_t expectedReplyLength) {
-    SerialLink& link = TheSerialLink();
-    if (link.Handle < 0) return;
-    link.QuietNeeded = true;
-    link.QuietBound = Deadline::After(ReadTotalTimeout(link.Timeouts) + WireTime(link.Dcb, expectedReplyLength));
+void SerialLink::RequireQuiet(std::size_t expectedReplyLength) {
+    if (handle_ < 0) return;
+    quietNeeded_ = true;
+    quietBound_ = Deadline::After(ReadTotalTimeout(timeouts_) + WireTime(line_, expectedReplyLength));
 }
 
-void AwaitQuietLine(SerialLink& link) {
-    link.QuietNeeded = false;
-    const auto gap = FrameGap(link.Dcb);
-    const Deadline last = Deadline::Later(link.QuietBound, Deadline::After(gap));
+// Drops what arrives until the line has been silent for a frame gap after the last byte; when
+// nothing arrives, until quietBound_ (at least one frame gap). Never past that point however
+// long bytes keep coming. Marks the link lost when the device has gone.
+void SerialLink::AwaitQuietLine() {
+    quietNeeded_ = false;
+    const auto gap = FrameGap(line_);
+    const Deadline last = Deadline::Later(quietBound_, Deadline::After(gap));
     Deadline end = last;
     std::uint8_t dropped[kSerialBufferSize];
     for (;;) {
-        const PortWait wait = WaitForPort(link.Handle, POLLIN, end);
+        const PortWait wait = WaitForPort(handle_, POLLIN, end);
         if (wait == PortWait::TimedOut) return;
         if (wait == PortWait::Gone) {
-            link.Com.Lost = true;
+            com_.Lost = true;
             return;
         }
-        const ssize_t count = read(link.Handle, dropped, sizeof dropped);
+        const ssize_t count = read(handle_, dropped, sizeof dropped);
         if (count > 0) {
             // A late reply is coming in: the line is quiet once a frame gap passes after it.
             end = Deadline::Earlier(last, Deadline::After(gap));
             continue;
         }
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        link.Com.Lost = true;
+        com_.Lost = true;
         return;
     }
 }

@@ -8,17 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "serial/line_apply.h"
+#include "serial/line_timing.h"
 #include "serial/open_failure_text.h"
 
 namespace kvb {
-
-SerialLink& TheSerialLink() {
-    static SerialLink link;
-    return link;
-}
 
 namespace {
 
@@ -66,60 +63,68 @@ int ComCreate(const std::string& devicePath) {
     return OpenPortDevice(devicePath, ignored);
 }
 
-bool ComOpen(const std::string& devicePath, const std::string& mode) {
-    SerialLink& link = TheSerialLink();
-    ComClose();  // does nothing unless a port is open
+bool SerialLink::Open(const std::string& devicePath, const std::string& mode) {
+    Close();  // does nothing unless a port is open
     // Whatever was learnt of the previous line does not hold for this one.
-    link.Com.Lost = false;
-    link.Com.Echo = LocalEcho::Unknown;
-    link.QuietNeeded = false;
-    link.Com.OpenError.clear();
+    com_.Lost = false;
+    com_.Echo = LocalEcho::Unknown;
+    com_.PortPath = devicePath;
+    com_.Mode = mode;
+    quietNeeded_ = false;
+    com_.OpenError.clear();
 
-    link.Handle = OpenPortDevice(devicePath, link.Com.OpenError);
-    if (link.Handle < 0) return false;
+    handle_ = OpenPortDevice(devicePath, com_.OpenError);
+    if (handle_ < 0) return false;
 
-    link.Dcb = LineSettings{};
+    line_ = LineSettings{};
     const auto settings = ParseModeText(mode);
     if (!settings) {
-        ComClose();
-        link.Com.OpenError = ModeRefusedText(mode);
+        Close();
+        com_.OpenError = ModeRefusedText(mode);
         return false;
     }
-    link.Dcb = *settings;
+    line_ = *settings;
     // A pseudo-terminal refuses parity; the port is usable all the same.
-    ApplyLineSettings(link.Handle, link.Dcb);
-    link.Com.Opened = true;
+    ApplyLineSettings(handle_, line_);
+    com_.Opened = true;
     return true;
 }
 
-bool ComSetTimeouts(std::uint16_t readInterval, std::uint16_t readTotalMultiplier,
-                    std::uint16_t readTotalConstant, std::uint16_t writeTotalMultiplier,
-                    std::uint16_t writeTotalConstant) {
-    SerialLink& link = TheSerialLink();
-    link.Timeouts = SerialTimeouts{readInterval, readTotalMultiplier, readTotalConstant,
-                                   writeTotalMultiplier, writeTotalConstant};
+bool SerialLink::SetTimeouts(const SerialTimeouts& timeouts) {
+    timeouts_ = timeouts;
     // The time-outs live in this layer; what can fail is the port itself, closed or gone.
     termios attributes{};
-    if (link.Handle < 0 || tcgetattr(link.Handle, &attributes) != 0) {
-        const int error = link.Handle < 0 ? EBADF : errno;
-        ComClose();
-        link.Com.OpenError = PortErrorText(error, link.Com.PortPath);
+    if (handle_ < 0 || tcgetattr(handle_, &attributes) != 0) {
+        const int error = handle_ < 0 ? EBADF : errno;
+        Close();
+        com_.OpenError = PortErrorText(error, com_.PortPath);
         return false;
     }
     return true;
 }
 
-void ComClose() {
-    SerialLink& link = TheSerialLink();
-    if (link.Handle < 0) return;
-    tcflush(link.Handle, TCIOFLUSH);
+bool SerialLink::SetReplyTimeout(std::uint16_t ms) { return SetTimeouts(TimeoutsForLine(line_, ms)); }
+
+void SerialLink::Close() {
+    if (handle_ < 0) return;
+    tcflush(handle_, TCIOFLUSH);
     // The exclusive mark belongs to the device, not to this descriptor: clear it, or others
     // would stay locked out while anyone else still holds the device open.
-    ioctl(link.Handle, TIOCNXCL);
-    close(link.Handle);
-    link.Com.Opened = false;
-    link.Com.Lost = false;
-    link.Handle = -1;
+    ioctl(handle_, TIOCNXCL);
+    close(handle_);
+    com_.Opened = false;
+    com_.Lost = false;
+    handle_ = -1;
+}
+
+std::size_t SerialLink::Send(std::span<const std::uint8_t> request) {
+    if (request.size() > kSerialBufferSize) return 0;
+    return Write(request.data(), static_cast<std::uint16_t>(request.size()));
+}
+
+std::span<const std::uint8_t> SerialLink::Receive(ReadWatch& watch) {
+    Read(&watch);
+    return std::span<const std::uint8_t>(reply_, std::min<std::size_t>(com_.BytesRead, kSerialBufferSize));
 }
 
 }  // namespace kvb

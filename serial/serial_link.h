@@ -1,22 +1,19 @@
 #pragma once
-// The one serial port of the program: open with a mode text, time-outs, one blocking write and
-// one blocking read per exchange, close. No messages and no exceptions: results are booleans and
-// byte counts, and the callers decide what the user sees.
+// A serial port as a link: open with a mode text, time-outs, one blocking write and one blocking
+// read per exchange, close. No messages and no exceptions: results are booleans and byte counts,
+// and the callers decide what the user sees. Nothing is allocated per exchange.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "link/link.h"
 #include "serial/deadline.h"
 #include "serial/line_settings.h"
-#include "link/read_watch.h"
 
 namespace kvb {
 
 constexpr std::size_t kSerialBufferSize = 128;
-
-// Whether the adapter sends every request back to the master before the reply (common on
-// RS-485); learnt from the exchanges, forgotten when the port is opened again.
-enum class LocalEcho : std::uint8_t { Unknown, Present, Absent };
 
 struct TCOM {
     bool Opened = false;
@@ -27,11 +24,11 @@ struct TCOM {
     std::uint32_t BytesRead = 0;
     std::string PortPath;
     std::string Mode;
-    // Why the last ComOpen or ComSetTimeouts failed, in the user's words; empty after success.
+    // Why the last Open or SetTimeouts failed, in the user's words; empty after success.
     std::string OpenError;
 };
 
-// Milliseconds, with the meaning of the platform these time-outs come from (see ComSetTimeouts).
+// Milliseconds, with the meaning of the platform these time-outs come from (see SetTimeouts).
 struct SerialTimeouts {
     std::uint32_t ReadIntervalTimeout = 0;
     std::uint32_t ReadTotalTimeoutMultiplier = 0;
@@ -40,42 +37,71 @@ struct SerialTimeouts {
     std::uint32_t WriteTotalTimeoutConstant = 0;
 };
 
-struct SerialLink {
-    TCOM Com;
-    int Handle = -1;
-    LineSettings Dcb;
-    SerialTimeouts Timeouts;
-    std::uint8_t Reply[kSerialBufferSize] = {};  // the reply buffer (ResponseFrame)
-    std::uint8_t TxBuffer[kSerialBufferSize] = {};
-    // When the last request will have left the line at its rate; a read's time-outs count from here.
-    Deadline::Clock::time_point LineFreeAt{};
-    // The last exchange got no valid reply: the next write first waits for a quiet line, at
-    // most until QuietBound (ComRequireQuiet).
-    bool QuietNeeded = false;
-    Deadline QuietBound = Deadline::Never();
-};
-
-// The program's one link.
-SerialLink& TheSerialLink();
-
+// Opens a terminal device for exclusive use, no settings applied: its descriptor, or -1.
 int ComCreate(const std::string& devicePath);
-bool ComOpen(const std::string& devicePath, const std::string& mode);
-bool ComSetTimeouts(std::uint16_t readInterval, std::uint16_t readTotalMultiplier,
-                    std::uint16_t readTotalConstant, std::uint16_t writeTotalMultiplier,
-                    std::uint16_t writeTotalConstant);
-void ComClose();
-// Before it sends, waits for a quiet line when ComRequireQuiet asked for one.
-std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length);
-// The total time-out counts from when the request has left the line and makes room for the wire
-// time of the reply `watch` expects; `watch` may end the read early or set an echo aside.
-bool ComRead(ReadWatch* watch = nullptr);
-// The exchange just ended without a valid reply: a late reply may still come. The next request
-// goes out only once the line has been silent for 3.5 characters (at least 2 ms), bytes that come
-// meanwhile being dropped; the wait lasts at most one more read total time-out (with the wire
-// time of `expectedReplyLength` bytes) from now, and is cut short once a late reply is over.
-void ComRequireQuiet(std::size_t expectedReplyLength);
-// Looks, without waiting, whether the open device has hung up or failed, and records that in
-// TCOM.Lost. Lets an idle window notice a pulled adapter before the next exchange.
-bool ComCheckLost();
+
+class SerialLink final : public Link {
+public:
+    SerialLink() = default;
+    ~SerialLink() override { Close(); }
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Closes what was open, then opens `devicePath` with the line settings of `mode`; whatever
+    // was learnt of the previous line is forgotten.
+    bool Open(const std::string& devicePath, const std::string& mode);
+    bool SetTimeouts(const SerialTimeouts& timeouts);
+    // Before it sends, waits for a quiet line when RequireQuiet asked for one.
+    std::uint16_t Write(const std::uint8_t* bytes, std::uint16_t length);
+    // The total time-out counts from when the request has left the line and makes room for the
+    // wire time of the reply `watch` expects; `watch` may end the read early or set an echo aside.
+    bool Read(ReadWatch* watch = nullptr);
+    // The exchange just ended without a valid reply: a late reply may still come. The next
+    // request goes out only once the line has been silent for 3.5 characters (at least 2 ms),
+    // bytes that come meanwhile being dropped; the wait lasts at most one more read total
+    // time-out (with the wire time of `expectedReplyLength` bytes) from now, and is cut short
+    // once a late reply is over.
+    void RequireQuiet(std::size_t expectedReplyLength);
+
+    bool Opened() const override { return com_.Opened; }
+    const std::string& OpenError() const override { return com_.OpenError; }
+    std::size_t Send(std::span<const std::uint8_t> request) override;
+    std::span<const std::uint8_t> Receive(ReadWatch& watch) override;
+    void AfterFailedExchange(std::size_t expectedReplyLength) override { RequireQuiet(expectedReplyLength); }
+    LocalEcho Echo() const override { return com_.Echo; }
+    void SetEcho(LocalEcho echo) override { com_.Echo = echo; }
+    // The time-outs that fit the line's rate (TimeoutsForLine).
+    bool SetReplyTimeout(std::uint16_t ms) override;
+    void Close() override;
+    bool Lost() const override { return com_.Lost; }
+    // Lets an idle window notice a pulled adapter before the next exchange.
+    bool CheckLost() override;
+
+    const TCOM& Com() const { return com_; }
+    int Handle() const { return handle_; }
+    const LineSettings& Line() const { return line_; }
+    const SerialTimeouts& Timeouts() const { return timeouts_; }
+    // The reply buffer (zeroed by every write) and the copy of the last request.
+    std::span<std::uint8_t, kSerialBufferSize> ReplyBuffer() { return reply_; }
+    std::span<const std::uint8_t, kSerialBufferSize> ReplyBuffer() const { return reply_; }
+    std::span<const std::uint8_t, kSerialBufferSize> SentBuffer() const { return txBuffer_; }
+
+private:
+    bool LoseReply();
+    void AwaitQuietLine();
+
+    TCOM com_;
+    int handle_ = -1;
+    LineSettings line_;
+    SerialTimeouts timeouts_;
+    std::uint8_t reply_[kSerialBufferSize] = {};
+    std::uint8_t txBuffer_[kSerialBufferSize] = {};
+    // When the last request will have left the line at its rate; a read's time-outs count from here.
+    Deadline::Clock::time_point lineFreeAt_{};
+    // The last exchange got no valid reply: the next write first waits for a quiet line, at
+    // most until quietBound_ (RequireQuiet).
+    bool quietNeeded_ = false;
+    Deadline quietBound_ = Deadline::Never();
+};
 
 }  // namespace kvb

@@ -11,7 +11,6 @@
 #include "serial/deadline.h"
 #include "serial/line_timing.h"
 #include "serial/port_wait.h"
-#include "serial/quiet_line.h"
 #include "serial/serial_link.h"
 
 namespace kvb {
@@ -21,12 +20,11 @@ using namespace std::chrono_literals;
 
 // The write's time-outs, with room for the request's own time on the line: at 1200 baud a
 // request of 35 bytes needs 320 ms.
-Deadline WriteDeadline(const SerialLink& link, std::uint16_t length) {
-    const SerialTimeouts& timeouts = link.Timeouts;
+Deadline WriteDeadline(const SerialTimeouts& timeouts, const LineSettings& line, std::uint16_t length) {
     const std::uint64_t total =
         std::uint64_t{timeouts.WriteTotalTimeoutMultiplier} * length + timeouts.WriteTotalTimeoutConstant;
     if (total == 0) return Deadline::Never();
-    return Deadline::After(std::chrono::milliseconds(total) + WireTime(link.Dcb, length));
+    return Deadline::After(std::chrono::milliseconds(total) + WireTime(line, length));
 }
 
 // The write counts as done once the request has left the output queue, so the read's time-outs
@@ -43,28 +41,27 @@ void WaitUntilSent(int fd, const LineSettings& settings, const Deadline& deadlin
 
 }  // namespace
 
-std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length) {
-    SerialLink& link = TheSerialLink();
-    if (!link.Com.Opened) return 0;
+std::uint16_t SerialLink::Write(const std::uint8_t* bytes, std::uint16_t length) {
+    if (!com_.Opened) return 0;
     // No request is that long; refusing it keeps the fixed buffers intact.
     if (length > kSerialBufferSize) return 0;
     // A late reply to the last request must not be taken for the reply to this one.
-    if (link.QuietNeeded) AwaitQuietLine(link);
+    if (quietNeeded_) AwaitQuietLine();
     // Drops the late tail of an earlier reply, so the next read sees only the answer to this request.
-    if (tcflush(link.Handle, TCIOFLUSH) != 0) {
-        link.Com.Lost = true;
+    if (tcflush(handle_, TCIOFLUSH) != 0) {
+        com_.Lost = true;
         return 0;
     }
-    std::memset(link.Reply, 0, sizeof link.Reply);
-    std::memset(link.TxBuffer, 0, sizeof link.TxBuffer);
-    if (length > 0) std::memcpy(link.TxBuffer, bytes, length);
+    std::memset(reply_, 0, sizeof reply_);
+    std::memset(txBuffer_, 0, sizeof txBuffer_);
+    if (length > 0) std::memcpy(txBuffer_, bytes, length);
 
     const auto start = Deadline::Clock::now();
-    const Deadline deadline = WriteDeadline(link, length);
+    const Deadline deadline = WriteDeadline(timeouts_, line_, length);
     std::size_t written = 0;
     bool failed = false;
     while (written < length) {
-        const ssize_t count = write(link.Handle, link.TxBuffer + written, length - written);
+        const ssize_t count = write(handle_, txBuffer_ + written, length - written);
         if (count > 0) {
             written += static_cast<std::size_t>(count);
             continue;
@@ -74,22 +71,22 @@ std::uint16_t ComWrite(const std::uint8_t* bytes, std::uint16_t length) {
             failed = true;
             break;
         }
-        const PortWait wait = WaitForPort(link.Handle, POLLOUT, deadline);
+        const PortWait wait = WaitForPort(handle_, POLLOUT, deadline);
         if (wait == PortWait::TimedOut) break;  // what went out so far counts, as on a time-out
         if (wait == PortWait::Gone) {
             failed = true;
             break;
         }
     }
-    link.Com.BytesWritten = static_cast<std::uint32_t>(written);
+    com_.BytesWritten = static_cast<std::uint32_t>(written);
     if (failed) {
-        link.Com.Lost = true;
+        com_.Lost = true;
         return 0;
     }
-    if (written > 0) WaitUntilSent(link.Handle, link.Dcb, deadline);
+    if (written > 0) WaitUntilSent(handle_, line_, deadline);
     // Pseudo-terminals and USB adapters report an empty output queue at once: the line's rate
     // says when the request is really out.
-    link.LineFreeAt = std::max(Deadline::Clock::now(), start + WireTime(link.Dcb, written));
+    lineFreeAt_ = std::max(Deadline::Clock::now(), start + WireTime(line_, written));
     return static_cast<std::uint16_t>(written);
 }
 

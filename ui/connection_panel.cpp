@@ -1,8 +1,8 @@
 // The connection panel: port, baud rate and parity lists, and the indicator beside the port.
+#include "link/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
-#include "serial/serial_link.h"
 #include "ui/main_window.h"
 #include "ui/window_settings.h"
 
@@ -31,24 +31,22 @@ void TForm1::ComCBoxSelect() {
 }
 
 void TForm1::Connect() {
-    TCOM& com = TheSerialLink().Com;
-    if (com.Opened) Disconnect();
-    const std::string path = PortPathForName(ComCBox->currentText().toStdString());
+    if (link_ != nullptr) Disconnect();
     const std::string mode = ComposeModeText(cbxBaud->currentText().toStdString(), cbxParity->currentIndex());
-    com.PortPath = path;
-    com.Mode = mode;
-    ComOpen(path, mode);
-    if (!com.Opened) {
-        ShowIndicator(kIndicatorFailed, QString::fromStdString(com.OpenError));
+    // The reply time-out typed beside the lists; the link adds what its line needs.
+    LinkOpening opening = OpenLink(ComCBox->currentText().toStdString(), mode, ReplyTimeoutOfText(eTimeout->text()));
+    if (opening.link == nullptr) {
+        ShowIndicator(kIndicatorFailed, QString::fromStdString(opening.error));
         return;
     }
-    // Time-outs that fit the line's rate, with the reply time-out typed beside the lists.
-    if (ComSetLineTimeouts(ReplyTimeoutOfText(eTimeout->text()))) {
-        ShowIndicator(kIndicatorConnected, {});
-    } else {
-        ComClose();
-        ShowIndicator(kIndicatorFailed, QString::fromStdString(com.OpenError));
-    }
+    link_ = std::move(opening.link);
+    master_.UseLink(link_.get());
+    ShowIndicator(kIndicatorConnected, {});
+}
+
+void TForm1::CloseLink() {
+    master_.UseLink(nullptr);
+    link_.reset();
 }
 
 void TForm1::ShowIndicator(const QColor& colour, const QString& reason) {
@@ -59,21 +57,20 @@ void TForm1::ShowIndicator(const QColor& colour, const QString& reason) {
 
 void TForm1::Disconnect() {
     if (State().Recording) StopRecording();
-    if (TheSerialLink().Com.Opened) ComClose();
+    CloseLink();
     ShowIndicator(kIndicatorDisconnected, {});
 }
 
 void TForm1::CheckLinkLost() {
-    TCOM& com = TheSerialLink().Com;
-    if (!com.Lost || !com.Opened) return;
+    if (!Connected() || !link_->Lost()) return;
     // The port is gone: showing green for it would invite exchanges that cannot happen.
     if (State().Recording) StopRecording();
-    ComClose();
+    CloseLink();
     ShowIndicator(kIndicatorFailed, QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)"));
 }
 
 void TForm1::WatchLink() {
-    if (TheSerialLink().Com.Opened && ComCheckLost()) CheckLinkLost();
+    if (Connected() && link_->CheckLost()) CheckLinkLost();
 }
 
 }  // namespace kvb

@@ -89,7 +89,7 @@ void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& 
 }
 
 TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
-    : QWidget(parent), files_(files), master_(map_, *this) {
+    : QWidget(parent), files_(files), master_(map_, *this, nullptr) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("kvb10cfg"));
     setFont(WindowFont());
@@ -106,7 +106,7 @@ TForm1::~TForm1() {
         QObject::disconnect(child, nullptr, this, nullptr);
     }
     // A window torn down without closing still lets go of the port it opened.
-    if (!closed_ && TheSerialLink().Com.Opened) ComClose();
+    if (!closed_) CloseLink();
 }
 
 ProgramFiles TForm1::FilesOfRunningProgram() {
@@ -422,7 +422,7 @@ void TForm1::FormClose() {
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
     if (const auto error = WriteWindowSettings(settingsPath, settings)) ShowError(*error);
 
-    if (TheSerialLink().Com.Opened) ComClose();
+    CloseLink();
 
     if (!LogPaneEmpty()) {
         if (const auto error = SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);

@@ -81,6 +81,9 @@ public:
     void ComCBoxSelect();
     void Connect();
     void Disconnect();
+    // The link the window opened, or null while disconnected.
+    Link* CurrentLink() const { return link_.get(); }
+    bool Connected() const { return link_ != nullptr && link_->Opened(); }
 
     // --- Device catalogue
     void cbxDeviceEnter();
@@ -220,6 +223,8 @@ private:
     // The connection square's colour, with the reason for a red one as its tooltip.
     void ShowIndicator(const QColor& colour, const QString& reason);
     void WatchLink();
+    // Lets go of the link: the engine has none until the next Connect.
+    void CloseLink();
     // Recording and the calibration chart: their controls' signals and the chart inside Chart1,
     // set up once the layout stands and before FormCreate.
     void SetUpRecordingAndCalibration();
@@ -234,6 +239,7 @@ private:
 
     ProgramFiles files_;
     RegisterMap map_;
+    std::unique_ptr<Link> link_;
     ModbusMaster master_;
     RegisterTreeModel* treeModel_ = nullptr;
     MessagePresenter defaultPresenter_;

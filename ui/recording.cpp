@@ -75,7 +75,7 @@ void TForm1::mnRejestracjaClick() {
 }
 
 void TForm1::StartRecording(const QString& name) {
-    if (!TheSerialLink().Com.Opened) {
+    if (!Connected()) {
         ShowMessage(u"brak połączenia !");
         return;
     }

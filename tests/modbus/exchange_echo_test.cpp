@@ -45,7 +45,7 @@ protected:
 TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
     ScriptedDevice device(pty, {EchoThen(kRead, kReadReply), EchoThen(kWrite, kRefused), EchoThen(kWrite, kWrite)});
     master.ReadNode(sig);
-    EXPECT_EQ(TheSerialLink().Com.Echo, LocalEcho::Present);
+    EXPECT_EQ(link.Echo(), LocalEcho::Present);
     Write();
     Write();
     EXPECT_EQ(device.Requests(), (std::vector<Bytes>{kRead, kWrite, kWrite}));
@@ -72,9 +72,9 @@ TEST_F(EchoTest, ReopeningForgetsTheEcho) {
     ScriptedDevice device(pty, {EchoThen(kRead, kReadReply)});
     master.ReadNode(sig);
     device.Requests();
-    EXPECT_EQ(TheSerialLink().Com.Echo, LocalEcho::Present);
-    ASSERT_TRUE(ComOpen(pty.SlavePath(), "19200,e,8,1"));
-    EXPECT_EQ(TheSerialLink().Com.Echo, LocalEcho::Unknown);
+    EXPECT_EQ(link.Echo(), LocalEcho::Present);
+    ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));
+    EXPECT_EQ(link.Echo(), LocalEcho::Unknown);
 }
 
 }  // namespace

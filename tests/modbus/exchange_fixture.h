@@ -17,12 +17,12 @@ namespace kvb::test {
 class ExchangeTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ComOpen(pty.SlavePath(), "19200,e,8,1"));
-        ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+        ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));
+        ASSERT_TRUE(link.SetTimeouts({30, 0, 40, 0, 30}));
         master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
     }
     void TearDown() override {
-        ComClose();
+        link.Close();
         EXPECT_EQ(host.openUpdates, 0) << "a batch update of the tree was left open";
     }
 
@@ -34,7 +34,8 @@ protected:
     PtyPair pty;
     RegisterMap map;
     FakeHost host;
-    ModbusMaster master{map, host};
+    SerialLink link;
+    ModbusMaster master{map, host, &link};
     std::vector<ExchangeOutcome> outcomes;
 };
 

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, WalkBreaksOff,
                          [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.label); });
 
 TEST_F(GroupTest, ClosedPortBreaksTheWalkOff) {
-    ComClose();
+    link.Close();
     master.ReadNode(g);
     EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"G:"});

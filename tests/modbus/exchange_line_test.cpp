@@ -39,14 +39,15 @@ void RunCommand(ModbusMaster& master, RegisterMap& map, const std::vector<std::s
 LineRun RunOnEngine(const LineCase& c, const std::filesystem::path& mapPath) {
     SimProcess sim(mapPath, c.sim);
     LineRun run;
-    if (!ComOpen(sim.DevicePath(), c.baud + c.frame) || !ComSetLineTimeouts(static_cast<std::uint16_t>(c.timeoutMs))) {
+    SerialLink link;
+    if (!link.Open(sim.DevicePath(), c.baud + c.frame) || !link.SetReplyTimeout(static_cast<std::uint16_t>(c.timeoutMs))) {
         run.detail = "the line did not open";
         return run;
     }
     RegisterMap map;
     BuildSimMap(map);
     FakeHost host;
-    ModbusMaster master(map, host);
+    ModbusMaster master(map, host, &link);
     bool allOk = true;
     master.SetOutcomeObserver([&](ExchangeOutcome outcome) {
         allOk = allOk && outcome == ExchangeOutcome::Ok;
@@ -54,7 +55,7 @@ LineRun RunOnEngine(const LineCase& c, const std::filesystem::path& mapPath) {
         run.detail += std::to_string(static_cast<int>(outcome)) + " " + Utf16ToUtf8(log.TxHex) + " " + Utf16ToUtf8(log.RxHex) + "\n";
     });
     RunCommand(master, map, c.command);
-    ComClose();
+    link.Close();
     for (const std::u16string& line : host.lines) run.out += Utf16ToUtf8(line) + "\n";
     run.exit = allOk ? 0 : 1;
     return run;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, HexReadChecksTheMatchingOptionOnly) {
     for (const char16_t* dataType : {u"HEX", u"hex"}) {
         RegisterMap options;
-        ModbusMaster engine(options, host);
+        ModbusMaster engine(options, host, &link);
         RegisterNode& reg = Add(options, nullptr, {u"MODE", u"8", dataType, u"1", u"RW"});
         RegisterNode* bits[3];
         for (int i = 0; i < 3; ++i) {
@@ -274,7 +274,7 @@ TEST_F(ExchangeTest, WholeReplyEndsTheReadEarly) {
 
 TEST_F(ExchangeTest, ClosedPortShowsTheMessageAndSendsNothing) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
-    ComClose();
+    link.Close();
     master.ReadNode(&reg);
     EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
     EXPECT_EQ(reg.descriptor.Value, u"");

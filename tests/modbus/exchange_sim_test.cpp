@@ -22,12 +22,12 @@ protected:
     // Starts the simulator with `options` on the test map, then opens its line.
     void Start(std::vector<std::string> options = {}) {
         sim.emplace(WriteSimMap(dir / "sim.dat"), std::move(options));
-        ASSERT_TRUE(ComOpen(sim->DevicePath(), "19200,e,8,1"));
-        ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+        ASSERT_TRUE(link.Open(sim->DevicePath(), "19200,e,8,1"));
+        ASSERT_TRUE(link.SetTimeouts({30, 0, 40, 0, 30}));
         BuildSimMap(map);
         master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
     }
-    void TearDown() override { ComClose(); }
+    void TearDown() override { link.Close(); }
 
     RegisterNode& Node(const char16_t* name) {
         RegisterNode* node = FindNodeByName(map, name);
@@ -39,7 +39,8 @@ protected:
     std::optional<SimProcess> sim;
     RegisterMap map;
     FakeHost host;
-    ModbusMaster master{map, host};
+    SerialLink link;
+    ModbusMaster master{map, host, &link};
     std::vector<ExchangeOutcome> outcomes;
 };
 

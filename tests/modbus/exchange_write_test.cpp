@@ -165,7 +165,7 @@ TEST_F(ExchangeTest, ResetStopsARecordingFirst) {
 TEST_F(ExchangeTest, ResetToBroadcastAddressSendsAndShowsNothing) {
     host.slave = u"256";  // low 8 bits: 0
     master.btResetClick();
-    ComClose();
+    link.Close();
     master.btResetClick();
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.lines.empty());
@@ -174,7 +174,7 @@ TEST_F(ExchangeTest, ResetToBroadcastAddressSendsAndShowsNothing) {
 }
 
 TEST_F(ExchangeTest, ResetWithThePortClosedShowsTheMessage) {
-    ComClose();
+    link.Close();
     master.btResetClick();
     EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
     EXPECT_TRUE(host.lines.empty());

@@ -34,8 +34,10 @@ struct WholeReply : ReadWatch {
 
 TEST(ExchangeAllocation, WriteAndReadAllocateNothing) {
     test::PtyPair pair;
-    ASSERT_TRUE(ComOpen(pair.SlavePath(), "19200,n,8,1"));
-    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
+    SerialLink serial;
+    Link& link = serial;
+    ASSERT_TRUE(serial.Open(pair.SlavePath(), "19200,n,8,1"));
+    ASSERT_TRUE(serial.SetTimeouts({30, 0, 40, 0, 30}));
     const test::Bytes reply{0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
     std::thread peer([&] {
         for (int round = 0; round < 3; ++round) {
@@ -48,14 +50,20 @@ TEST(ExchangeAllocation, WriteAndReadAllocateNothing) {
     WholeReply watch;
     const std::size_t before = allocations;
     for (int round = 0; round < 3; ++round) {
-        ComWrite(request, sizeof request);
-        ComRead(round == 0 ? nullptr : &watch);
+        // The serial calls, then the same through the interface the engine uses.
+        if (round == 0) {
+            serial.Write(request, sizeof request);
+            serial.Read();
+        } else {
+            link.Send(request);
+            link.Receive(watch);
+        }
     }
     const std::size_t during = allocations - before;
-    const std::uint32_t lastRead = TheSerialLink().Com.BytesRead;
+    const std::uint32_t lastRead = serial.Com().BytesRead;
 
     peer.join();
-    ComClose();
+    serial.Close();
     EXPECT_EQ(during, 0u);
     EXPECT_EQ(lastRead, reply.size());
 }

@@ -18,14 +18,15 @@ struct RateCase {
 
 class LineRate : public ::testing::TestWithParam<RateCase> {
 protected:
-    void TearDown() override { ComClose(); }
+    void TearDown() override { link_.Close(); }
+    SerialLink link_;
     test::PtyPair pair_;
 };
 
 TEST_P(LineRate, ReachesTheDevice) {
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), GetParam().mode));
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), GetParam().mode));
     termios2 attributes{};
-    ASSERT_EQ(ioctl(TheSerialLink().Handle, TCGETS2, &attributes), 0);
+    ASSERT_EQ(ioctl(link_.Handle(), TCGETS2, &attributes), 0);
     EXPECT_EQ(attributes.c_ospeed, GetParam().baud);
     EXPECT_EQ(attributes.c_ispeed, GetParam().baud);
     EXPECT_EQ((attributes.c_cflag & CBAUD) == BOTHER, !GetParam().standard);

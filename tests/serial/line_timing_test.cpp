@@ -59,15 +59,16 @@ TEST(ReplyTimeout, StaysWithinItsRange) {
     EXPECT_EQ(TimeoutsForLine(*ParseModeText("9600,e,8,1"), 10).ReadTotalTimeoutConstant, 40U);
 }
 
-TEST(ComSetLineTimeouts, AppliesTheOpenPortsTimeouts) {
+TEST(SetReplyTimeout, AppliesTheOpenPortsTimeouts) {
     test::PtyPair pair;
-    ASSERT_TRUE(ComOpen(pair.SlavePath(), "600,e,8,1"));
-    ASSERT_TRUE(ComSetLineTimeouts(120));
-    const SerialTimeouts& applied = TheSerialLink().Timeouts;
+    SerialLink link;
+    ASSERT_TRUE(link.Open(pair.SlavePath(), "600,e,8,1"));
+    ASSERT_TRUE(link.SetReplyTimeout(120));
+    const SerialTimeouts& applied = link.Timeouts();
     EXPECT_EQ(applied.ReadIntervalTimeout, 55U);
     EXPECT_EQ(applied.ReadTotalTimeoutConstant, 120U);
-    ComClose();
-    EXPECT_FALSE(ComSetLineTimeouts(120)) << "no port, no time-outs";
+    link.Close();
+    EXPECT_FALSE(link.SetReplyTimeout(120)) << "no port, no time-outs";
 }
 
 }  // namespace

@@ -23,14 +23,12 @@ constexpr const char* kMode = "19200,e,8,1";
 
 class PortOpenFailure : public ::testing::Test {
 protected:
-    void TearDown() override { ComClose(); }
-
-    // ComOpen's verdict on `path`: its reason, or "" when it opened.
+    // Open's verdict on `path`: its reason, or "" when it opened.
     static std::string ReasonFor(const std::string& path, const char* mode = kMode) {
-        const bool opened = ComOpen(path, mode);
-        const std::string reason = TheSerialLink().Com.OpenError;
+        SerialLink link;
+        const bool opened = link.Open(path, mode);
+        const std::string reason = link.OpenError();
         EXPECT_EQ(opened, reason.empty()) << path;
-        ComClose();
         return reason;
     }
 
@@ -82,8 +80,9 @@ TEST_F(PortOpenFailure, PermissionDeniedNamesTheGroupToJoin) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        const bool opened = ComOpen(pair_.SlavePath(), kMode);
-        const std::string& reason = TheSerialLink().Com.OpenError;
+        SerialLink link;
+        const bool opened = link.Open(pair_.SlavePath(), kMode);
+        const std::string& reason = link.OpenError();
         const bool sent = write(pipeEnds[1], reason.data(), reason.size()) == static_cast<ssize_t>(reason.size());
         _exit(!opened && sent ? 0 : 1);
     }

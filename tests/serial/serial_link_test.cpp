@@ -30,7 +30,7 @@ constexpr const char* kMode = "19200,n,8,1";
 bool CanOpenAgain(const std::string& devicePath) {
     const int fd = ComCreate(devicePath);
     if (fd < 0) return false;
-    ioctl(fd, TIOCNXCL);  // as ComClose does, or the device would stay marked exclusive
+    ioctl(fd, TIOCNXCL);  // as SerialLink::Close does, or the device would stay marked exclusive
     close(fd);
     return true;
 }
@@ -57,20 +57,20 @@ termios AttributesOf(int fd) {
 
 class LinkOnPty : public ::testing::Test {
 protected:
-    void TearDown() override { ComClose(); }
+    void TearDown() override { link_.Close(); }
 
-    SerialLink& link_ = TheSerialLink();
+    SerialLink link_;
     test::PtyPair pair_;
 };
 
 TEST_F(LinkOnPty, OpenTakesThePortRawAtTheRate) {
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), "9600,n,8,1"));
-    EXPECT_TRUE(link_.Com.Opened);
-    EXPECT_FALSE(link_.Com.Lost);
-    ASSERT_GE(link_.Handle, 0);
-    EXPECT_EQ(link_.Dcb, (LineSettings{9600, Parity::None, 8, StopBits::One}));
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), "9600,n,8,1"));
+    EXPECT_TRUE(link_.Com().Opened);
+    EXPECT_FALSE(link_.Com().Lost);
+    ASSERT_GE(link_.Handle(), 0);
+    EXPECT_EQ(link_.Line(), (LineSettings{9600, Parity::None, 8, StopBits::One}));
 
-    const termios attributes = AttributesOf(link_.Handle);
+    const termios attributes = AttributesOf(link_.Handle());
     EXPECT_EQ(cfgetospeed(&attributes), static_cast<speed_t>(B9600));
     EXPECT_EQ(cfgetispeed(&attributes), static_cast<speed_t>(B9600));
     EXPECT_EQ(attributes.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -91,46 +91,46 @@ TEST_F(LinkOnPty, RefusedParityStillLeavesTheLineRaw) {
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &cooked), 0);
     close(slave);
 
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), "19200,e,7,2"));
-    EXPECT_TRUE(link_.Com.Opened);
-    EXPECT_EQ(link_.Dcb, (LineSettings{19200, Parity::Even, 7, StopBits::Two}));
-    const termios attributes = AttributesOf(link_.Handle);
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), "19200,e,7,2"));
+    EXPECT_TRUE(link_.Com().Opened);
+    EXPECT_EQ(link_.Line(), (LineSettings{19200, Parity::Even, 7, StopBits::Two}));
+    const termios attributes = AttributesOf(link_.Handle());
     EXPECT_EQ(attributes.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_EQ(attributes.c_oflag & OPOST, 0u);
 }
 
 TEST_F(LinkOnPty, RefusedModeTextClosesTheHandle) {
-    EXPECT_FALSE(ComOpen(pair_.SlavePath(), "19200,x,8,1"));
-    EXPECT_FALSE(link_.Com.Opened);
-    EXPECT_EQ(link_.Handle, -1);
+    EXPECT_FALSE(link_.Open(pair_.SlavePath(), "19200,x,8,1"));
+    EXPECT_FALSE(link_.Com().Opened);
+    EXPECT_EQ(link_.Handle(), -1);
     EXPECT_TRUE(CanOpenAgain(pair_.SlavePath()));
 }
 
 TEST_F(LinkOnPty, ReopenClosesTheOldPortFirst) {
     test::PtyPair other;
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
-    ASSERT_TRUE(ComOpen(other.SlavePath(), kMode));
-    EXPECT_TRUE(link_.Com.Opened);
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
+    ASSERT_TRUE(link_.Open(other.SlavePath(), kMode));
+    EXPECT_TRUE(link_.Com().Opened);
     EXPECT_TRUE(CanOpenAgain(pair_.SlavePath()));
     EXPECT_FALSE(CanOpenAgain(other.SlavePath()));
 }
 
 TEST_F(LinkOnPty, FailedReopenEndsClosed) {
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
-    EXPECT_FALSE(ComOpen("/dev/kvb-no-such-port", kMode));
-    EXPECT_FALSE(link_.Com.Opened);
-    EXPECT_EQ(link_.Handle, -1);
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
+    EXPECT_FALSE(link_.Open("/dev/kvb-no-such-port", kMode));
+    EXPECT_FALSE(link_.Com().Opened);
+    EXPECT_EQ(link_.Handle(), -1);
     EXPECT_TRUE(CanOpenAgain(pair_.SlavePath()));
 }
 
 TEST_F(LinkOnPty, SecondCloseDoesNothing) {
-    ComClose();  // never opened
-    EXPECT_FALSE(link_.Com.Opened);
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
-    ComClose();
-    ComClose();
-    EXPECT_FALSE(link_.Com.Opened);
-    EXPECT_EQ(link_.Handle, -1);
+    link_.Close();  // never opened
+    EXPECT_FALSE(link_.Com().Opened);
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
+    link_.Close();
+    link_.Close();
+    EXPECT_FALSE(link_.Com().Opened);
+    EXPECT_EQ(link_.Handle(), -1);
     EXPECT_TRUE(CanOpenAgain(pair_.SlavePath()));
 }
 
@@ -139,11 +139,11 @@ TEST_F(LinkOnPty, OpenPortIsExclusiveWhateverPathLeadsToIt) {
     const fs::path link = links / "port";
     fs::create_symlink(pair_.SlavePath(), link);
 
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
     EXPECT_FALSE(CanOpenAgain(pair_.SlavePath()));
     EXPECT_FALSE(CanOpenAgain(link.string()));
 
-    ASSERT_TRUE(ComOpen(link.string(), kMode));
+    ASSERT_TRUE(link_.Open(link.string(), kMode));
     EXPECT_FALSE(CanOpenAgain(pair_.SlavePath()));
     EXPECT_FALSE(CanOpenAgain(link.string()));
 }
@@ -153,12 +153,12 @@ TEST_F(LinkOnPty, OpenPortIsRefusedToOtherProcesses) {
     const std::string path = pair_.SlavePath();
     const auto openInChild = [&path] { return CanOpenAgain(path); };
 
-    ASSERT_TRUE(ComOpen(path, kMode));
+    ASSERT_TRUE(link_.Open(path, kMode));
     EXPECT_FALSE(InChild(openInChild, false)) << "root";
     EXPECT_FALSE(InChild(openInChild, true)) << "nobody";
 
     // Closing gives the port back to everyone, though the device stays open elsewhere.
-    ComClose();
+    link_.Close();
     EXPECT_TRUE(InChild(openInChild, false)) << "root after close";
     EXPECT_TRUE(InChild(openInChild, true)) << "nobody after close";
 }
@@ -172,70 +172,77 @@ TEST_F(LinkOnPty, OnlyTerminalsOpen) {
         (dir / "file").string(), dir.Path().string(), (dir / "fifo").string(), "/dev/null", "/dev/kvb-no-such-port",
         "", "/dev/", pair_.SlavePath() + std::string(1, '\0') + "x"};
     for (const std::string& path : refused) {
-        EXPECT_FALSE(ComOpen(path, kMode)) << path;
-        EXPECT_FALSE(link_.Com.Opened) << path;
-        EXPECT_EQ(link_.Handle, -1) << path;
+        EXPECT_FALSE(link_.Open(path, kMode)) << path;
+        EXPECT_FALSE(link_.Com().Opened) << path;
+        EXPECT_EQ(link_.Handle(), -1) << path;
     }
     std::ifstream file(dir / "file");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "keep");
 }
 
 TEST_F(LinkOnPty, TimeoutsAreKeptAsGiven) {
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
-    ASSERT_TRUE(ComSetTimeouts(30, 0, 40, 0, 30));
-    EXPECT_EQ(link_.Timeouts.ReadIntervalTimeout, 30u);
-    EXPECT_EQ(link_.Timeouts.ReadTotalTimeoutMultiplier, 0u);
-    EXPECT_EQ(link_.Timeouts.ReadTotalTimeoutConstant, 40u);
-    EXPECT_EQ(link_.Timeouts.WriteTotalTimeoutMultiplier, 0u);
-    EXPECT_EQ(link_.Timeouts.WriteTotalTimeoutConstant, 30u);
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
+    ASSERT_TRUE(link_.SetTimeouts({30, 0, 40, 0, 30}));
+    EXPECT_EQ(link_.Timeouts().ReadIntervalTimeout, 30u);
+    EXPECT_EQ(link_.Timeouts().ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(link_.Timeouts().ReadTotalTimeoutConstant, 40u);
+    EXPECT_EQ(link_.Timeouts().WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(link_.Timeouts().WriteTotalTimeoutConstant, 30u);
 
-    ASSERT_TRUE(ComSetTimeouts(65535, 1, 2, 3, 65535));
-    EXPECT_EQ(link_.Timeouts.ReadIntervalTimeout, 65535u);
-    EXPECT_EQ(link_.Timeouts.WriteTotalTimeoutConstant, 65535u);
-    EXPECT_TRUE(link_.Com.Opened);
+    ASSERT_TRUE(link_.SetTimeouts({65535, 1, 2, 3, 65535}));
+    EXPECT_EQ(link_.Timeouts().ReadIntervalTimeout, 65535u);
+    EXPECT_EQ(link_.Timeouts().WriteTotalTimeoutConstant, 65535u);
+    EXPECT_TRUE(link_.Com().Opened);
 }
 
 TEST_F(LinkOnPty, TimeoutsFailWithoutAPortAndCloseAGoneOne) {
-    EXPECT_FALSE(ComSetTimeouts(30, 0, 40, 0, 30));
+    EXPECT_FALSE(link_.SetTimeouts({30, 0, 40, 0, 30}));
 
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
     pair_.CloseMaster();
-    EXPECT_FALSE(ComSetTimeouts(30, 0, 40, 0, 30));
-    EXPECT_FALSE(link_.Com.Opened);
-    EXPECT_EQ(link_.Handle, -1);
+    EXPECT_FALSE(link_.SetTimeouts({30, 0, 40, 0, 30}));
+    EXPECT_FALSE(link_.Com().Opened);
+    EXPECT_EQ(link_.Handle(), -1);
 }
 
 TEST_F(LinkOnPty, AnIdleCheckSeesTheDeviceGoWithoutWaiting) {
-    EXPECT_FALSE(ComCheckLost()) << "no port: nothing lost";
-    ASSERT_TRUE(ComOpen(pair_.SlavePath(), kMode));
+    EXPECT_FALSE(link_.CheckLost()) << "no port: nothing lost";
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
     pair_.Write({0x01, 0x03});  // waiting bytes are no loss
-    EXPECT_FALSE(ComCheckLost());
-    EXPECT_FALSE(link_.Com.Lost);
+    EXPECT_FALSE(link_.CheckLost());
+    EXPECT_FALSE(link_.Com().Lost);
 
     pair_.CloseMaster();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(ComCheckLost());
+    EXPECT_TRUE(link_.CheckLost());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
-    EXPECT_TRUE(link_.Com.Lost);
-    EXPECT_TRUE(link_.Com.Opened) << "closing is the caller's decision";
+    EXPECT_TRUE(link_.Com().Lost);
+    EXPECT_TRUE(link_.Com().Opened) << "closing is the caller's decision";
 
-    ComClose();
-    EXPECT_FALSE(link_.Com.Lost);
+    link_.Close();
+    EXPECT_FALSE(link_.Com().Lost);
 }
 
 TEST_F(LinkOnPty, WriteWhileClosedSendsNothingAndKeepsTheReply) {
-    std::fill(std::begin(link_.Reply), std::end(link_.Reply), 0x5A);
+    std::fill(link_.ReplyBuffer().begin(), link_.ReplyBuffer().end(), 0x5A);
     const std::uint8_t request[] = {1, 3, 0, 0, 0, 1, 0x84, 0x0A};
-    EXPECT_EQ(ComWrite(request, sizeof request), 0);
-    EXPECT_TRUE(std::all_of(std::begin(link_.Reply), std::end(link_.Reply), [](std::uint8_t b) { return b == 0x5A; }));
+    EXPECT_EQ(link_.Write(request, sizeof request), 0);
+    EXPECT_TRUE(std::all_of(link_.ReplyBuffer().begin(), link_.ReplyBuffer().end(), [](std::uint8_t b) { return b == 0x5A; }));
     EXPECT_TRUE(pair_.Read(1, std::chrono::milliseconds(50)).empty());
 }
 
 TEST_F(LinkOnPty, ReadWithoutAPortEndsAtOnce) {
-    ASSERT_FALSE(ComSetTimeouts(0, 0, 0, 0, 0));  // no limit at all: only the missing port ends it
-    link_.Com.BytesRead = 7;
-    EXPECT_FALSE(ComRead());
-    EXPECT_EQ(link_.Com.BytesRead, 0u);
+    // A read that got something, so that the count has something to forget.
+    ASSERT_TRUE(link_.Open(pair_.SlavePath(), kMode));
+    ASSERT_TRUE(link_.SetTimeouts({30, 0, 40, 0, 30}));
+    pair_.Write({0x01, 0x03, 0x02});
+    ASSERT_TRUE(link_.Read());
+    ASSERT_EQ(link_.Com().BytesRead, 3u);
+    link_.Close();
+
+    ASSERT_FALSE(link_.SetTimeouts({0, 0, 0, 0, 0}));  // no limit at all: only the missing port ends it
+    EXPECT_FALSE(link_.Read());
+    EXPECT_EQ(link_.Com().BytesRead, 0u);
 }
 
 }  // namespace

@@ -105,15 +105,15 @@ TEST_F(VirtualPort, ToolReconnectsAsAnOrdinaryUser) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
+        SerialLink link;
         for (int i = 0; i < 25; ++i) {
-            if (!ComOpen(sim.DevicePath(), "19200,n,8,2")) _exit(1 + i);
-            ComSetTimeouts(30, 0, 1000, 0, 500);
-            ComWrite(kRead.data(), static_cast<std::uint16_t>(kRead.size()));
-            ComRead();
-            const SerialLink& link = TheSerialLink();
-            if (!std::equal(kReadReply.begin(), kReadReply.end(), link.Reply) || link.Com.BytesRead != kReadReply.size())
+            if (!link.Open(sim.DevicePath(), "19200,n,8,2")) _exit(1 + i);
+            link.SetTimeouts({30, 0, 1000, 0, 500});
+            link.Write(kRead.data(), static_cast<std::uint16_t>(kRead.size()));
+            link.Read();
+            if (!std::equal(kReadReply.begin(), kReadReply.end(), link.ReplyBuffer().begin()) || link.Com().BytesRead != kReadReply.size())
                 _exit(50 + i);
-            ComClose();
+            link.Close();
         }
         _exit(0);
     }
@@ -179,7 +179,7 @@ TEST_F(VirtualPort, KilledSimulatorsPortIsNeitherListedNorOpened) {
         EXPECT_EQ(PortPathForName("killed"), "/dev/killed");
         EXPECT_FALSE(fs::is_symlink(LinkOf("killed")));
         EXPECT_FALSE(fs::exists(LinkOf(".killed.lock")));
-        EXPECT_FALSE(ComOpen(PortPathForName("killed"), "19200,e,8,1"));
+        EXPECT_FALSE(SerialLink().Open(PortPathForName("killed"), "19200,e,8,1"));
         EXPECT_EQ(stranger.Read(1, std::chrono::milliseconds(50)), Bytes{});
     }
 }

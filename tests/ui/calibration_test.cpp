@@ -11,7 +11,6 @@
 #include <set>
 
 #include "modbus/calibration_counts.h"
-#include "serial/serial_link.h"
 #include "tests/modbus/frame_bytes.h"
 #include "tests/modbus/scripted_device.h"
 #include "tests/support/pty_pair.h"
@@ -70,7 +69,7 @@ protected:
         SaveMap("cal.dat", map);
         ChooseDevice("cal.dat");
         PickPort(QString::fromStdString(line.SlavePath()));
-        ASSERT_TRUE(TheSerialLink().Com.Opened);
+        ASSERT_TRUE(form->Connected());
         Click(IndexOf(name));
         TypeInto(form->ePeriod, "600000");
         LeaveField(form->ePeriod);

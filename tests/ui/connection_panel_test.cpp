@@ -1,6 +1,8 @@
 // The connection panel against the simulator and a pseudo-terminal pair.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -21,6 +23,13 @@ protected:
         SaveTestMap();
         OpenWindow();
     }
+
+    // The serial link the window has open; each connect opens a new one.
+    const SerialLink& Serial() const {
+        const auto* serial = dynamic_cast<const SerialLink*>(form->CurrentLink());
+        if (serial == nullptr) throw std::runtime_error("the window has no serial link open");
+        return *serial;
+    }
 };
 
 TEST_F(ConnectionPanelTest, ThePortListStartsWithOdlaczonyAndKeepsTheTextShown) {
@@ -39,7 +48,7 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
     const QString port = QString::fromStdString(sim->PortName());
     for (const bool keyboard : {false, true}) {
         SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
-        if (TheSerialLink().Com.Opened) PickWithMouse(form->ComCBox, "odłączony");
+        if (form->Connected()) PickWithMouse(form->ComCBox, "odłączony");
         form->cbxDevice->setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
         form->VT->setFocus(Qt::OtherFocusReason);
         if (keyboard) {
@@ -51,7 +60,7 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
         }
         EXPECT_EQ(form->ComCBox->currentText(), port);
         EXPECT_EQ(Indicator(), kGreen);
-        EXPECT_TRUE(TheSerialLink().Com.Opened);
+        EXPECT_TRUE(form->Connected());
         EXPECT_EQ(form->cbxDevice->currentText(), "test.dat");
         EXPECT_EQ(form->TreeModel()->rowCount(), 3) << "the map is loaded";
     }
@@ -64,10 +73,9 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
 
     PickPort(QString::fromStdString(sim->PortName()));
     EXPECT_EQ(Indicator(), kGreen);
-    const TCOM& com = TheSerialLink().Com;
-    EXPECT_TRUE(com.Opened);
-    EXPECT_EQ(com.PortPath, PortPathForName(sim->PortName()));
-    EXPECT_EQ(com.Mode, "19200,e,8,1");
+    EXPECT_TRUE(form->Connected());
+    EXPECT_EQ(Serial().Com().PortPath, PortPathForName(sim->PortName()));
+    EXPECT_EQ(Serial().Com().Mode, "19200,e,8,1");
 
     // Every pick in the baud or parity list reconnects with what is shown; a typed baud rate
     // counts at the next pick.
@@ -80,7 +88,7 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
                           Case{"even", "38400", "38400,e,8,1"}}) {
         TypeInto(form->cbxBaud->lineEdit(), c.baud);
         PickWithMouse(form->cbxParity, c.parity);
-        EXPECT_EQ(com.Mode, c.mode);
+        EXPECT_EQ(Serial().Com().Mode, c.mode);
         EXPECT_EQ(Indicator(), kGreen) << c.mode;
     }
 }
@@ -89,7 +97,6 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
 TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
     auto sim = StartSimulator();
     EXPECT_EQ(form->eTimeout->text(), "40");
-    const SerialTimeouts& applied = TheSerialLink().Timeouts;
     struct Case {
         const char* typed;
         const char* baud;
@@ -102,8 +109,8 @@ TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
         form->cbxBaud->setEditText(c.baud);
         PickPort(QString::fromStdString(sim->PortName()));
         EXPECT_EQ(Indicator(), kGreen);
-        EXPECT_EQ(applied.ReadTotalTimeoutConstant, c.total);
-        EXPECT_EQ(applied.ReadIntervalTimeout, c.interval);
+        EXPECT_EQ(Serial().Timeouts().ReadTotalTimeoutConstant, c.total);
+        EXPECT_EQ(Serial().Timeouts().ReadIntervalTimeout, c.interval);
     }
 }
 
@@ -119,14 +126,14 @@ TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
     PickPort(QString::fromStdString(sim->PortName()));
     PickPort(QString::fromStdString(sim->PortName()));
     EXPECT_EQ(Indicator(), kGreen) << "the same port again reopens it";
-    EXPECT_TRUE(TheSerialLink().Com.Opened);
+    EXPECT_TRUE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, APortThatCannotBeOpenedShowsRed) {
     for (const char* name : {"kvb-no-such-port", ""}) {
         PickPort(QString::fromLatin1(name));
         EXPECT_EQ(Indicator(), kRed) << name;
-        EXPECT_FALSE(TheSerialLink().Com.Opened);
+        EXPECT_FALSE(form->Connected());
     }
 }
 
@@ -137,7 +144,7 @@ TEST_F(ConnectionPanelTest, OdlaczonyClosesThePortAndShowsGrey) {
     PickPort("odłączony");
     EXPECT_EQ(Indicator(), kGrey);
     EXPECT_EQ(form->shConnect->toolTip(), "") << "no reason to give once disconnected";
-    EXPECT_FALSE(TheSerialLink().Com.Opened);
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, APulledAdapterClosesThePortAndShowsRed) {
@@ -148,7 +155,7 @@ TEST_F(ConnectionPanelTest, APulledAdapterClosesThePortAndShowsRed) {
     line.CloseMaster();
     DoubleClick(IndexOf(u"Odczyty"));
     EXPECT_EQ(Indicator(), kRed);
-    EXPECT_FALSE(TheSerialLink().Com.Opened);
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, APulledAdapterShowsRedWithoutAnyExchange) {
@@ -161,7 +168,7 @@ TEST_F(ConnectionPanelTest, APulledAdapterShowsRedWithoutAnyExchange) {
     const QDeadlineTimer patience(5000);
     while (Indicator() != kRed && !patience.hasExpired()) QTest::qWait(50);
     EXPECT_EQ(Indicator(), kRed);
-    EXPECT_FALSE(TheSerialLink().Com.Opened);
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainReconnects) {
@@ -172,7 +179,7 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
     DoubleClick(IndexOf(u"Odczyty"));
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Indicator(), kRed);
-    EXPECT_FALSE(TheSerialLink().Com.Opened);
+    EXPECT_FALSE(form->Connected());
     EXPECT_TRUE(form->shConnect->toolTip().contains("zniknął")) << "the red square says why";
 
     auto again = StartSimulator("test.dat", {"--name", name});

@@ -9,7 +9,6 @@
 #include <fstream>
 
 #include "regmap/map_file.h"
-#include "serial/serial_link.h"
 
 namespace kvb::test {
 
@@ -53,7 +52,6 @@ WindowTest::WindowTest() { EnsurePrivateRuntimeDir(); }
 WindowTest::~WindowTest() {
     modelTester.reset();
     form.reset();
-    if (TheSerialLink().Com.Opened) ComClose();
 }
 
 ProgramFiles WindowTest::Files() const { return {dir.Path(), dir / "kvb10cfg.INI", dir / "kvb10cfg.log"}; }

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 
+#include "link/link_address.h"
+#include "link/open_link.h"
 #include "modbus/exchange.h"
 #include "modbus/function_codes.h"
 #include "modbus/log_format.h"
@@ -13,7 +16,6 @@
 #include "regmap/text_codec.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
-#include "serial/serial_link.h"
 #include "tools/kvb10cli/cli_options.h"
 #include "tools/kvb10cli/console_host.h"
 
@@ -48,22 +50,14 @@ std::optional<std::string> NothingToRead(const RegisterNode& node) {
     return "group " + name + " holds no registers";
 }
 
-// The port stays open for the command and is closed however it ends.
-class OpenedPort {
-public:
-    OpenedPort(const std::string& port, const CliOptions& options) {
-        TCOM& com = TheSerialLink().Com;
-        com.PortPath = PortPathForName(port);
-        com.Mode = ModeText(options.baud, options.parity);
-        if (!ComOpen(com.PortPath, com.Mode))
-            throw CliError("cannot open port " + port + " (" + com.PortPath + ", " + com.Mode + "): " + com.OpenError);
-        if (!ComSetLineTimeouts(static_cast<std::uint16_t>(options.timeoutMs)))
-            throw CliError("cannot set the time-outs of port " + port + ": " + com.OpenError);
-    }
-    ~OpenedPort() { ComClose(); }
-    OpenedPort(const OpenedPort&) = delete;
-    OpenedPort& operator=(const OpenedPort&) = delete;
-};
+// The link the command works on; closed when its owner lets go of it.
+std::unique_ptr<Link> OpenPort(const std::string& port, const CliOptions& options) {
+    const std::string mode = ModeText(options.baud, options.parity);
+    LinkOpening opening = OpenLink(port, mode, static_cast<std::uint16_t>(options.timeoutMs));
+    if (opening.link != nullptr) return std::move(opening.link);
+    if (IsNetworkLink(port)) throw CliError("cannot connect to " + port + ": " + opening.error);
+    throw CliError("cannot open port " + port + " (" + PortPathForName(port) + ", " + mode + "): " + opening.error);
+}
 
 const char* OutcomeText(ExchangeOutcome outcome) {
     switch (outcome) {
@@ -101,7 +95,8 @@ public:
         if (options_.command == "record" && NodeAccess(nodes.front()) == kAccessGroup)
             throw CliError("record wants a register; \"" + options_.arguments[0] + "\" is not one");
 
-        OpenedPort port(options_.port, options_);
+        link_ = OpenPort(options_.port, options_);
+        master_.UseLink(link_.get());
         if (options_.command == "read") {
             for (RegisterNode* node : nodes) {
                 master_.ReadNode(node);
@@ -165,7 +160,7 @@ private:
     // An adapter pulled or a simulator ended: nothing more can be exchanged, so the command ends
     // here rather than report every remaining request as unanswered.
     void EndIfPortGone() {
-        if (!TheSerialLink().Com.Lost) return;
+        if (!link_->Lost()) return;
         if (master_.State().Recording) host_.StopRecording();
         throw PortGone("port " + options_.port + " has gone: the device was disconnected or its simulator ended");
     }
@@ -182,7 +177,8 @@ private:
     const CliOptions& options_;
     std::ostream& err_;
     RegisterMap map_;
-    ModbusMaster master_{map_, host_};
+    std::unique_ptr<Link> link_;
+    ModbusMaster master_{map_, host_, nullptr};
     ConsoleHost host_;
     bool failed_ = false;
 };
