@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 
-#include "link/read_watch.h"
 #include "modbus/frame.h"
 
 namespace kvb {
@@ -21,19 +20,5 @@ std::size_t ExpectedReplyLength(const RequestFrame& request);
 // fields; or that code + 0x80 in 5 bytes (an exception). Its CRC must check. Bytes after the
 // frame are not looked at. Allocates nothing.
 std::size_t AnsweringLength(const RequestFrame& request, std::span<const std::uint8_t> reply);
-
-// Ends a read on the frame that answers the request, for a link that never echoes (a network
-// link); the engine's ReplyWatch does this and sets an adapter's echo aside.
-class AnswerWatch final : public ReadWatch {
-public:
-    explicit AnswerWatch(const RequestFrame& request) : request_(request) {}
-    std::size_t ExpectedLength() const override { return ExpectedReplyLength(request_); }
-    Step Look(const std::uint8_t* bytes, std::size_t count) override {
-        return AnsweringLength(request_, {bytes, count}) > 0 ? Step::Whole : Step::More;
-    }
-
-private:
-    const RequestFrame& request_;
-};
 
 }  // namespace kvb

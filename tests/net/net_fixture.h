@@ -1,7 +1,7 @@
 #pragma once
 // What the network link tests share: a map of every data type, the same registers served by
 // kvb10sim (from the map) and by pymodbus (as raw words), and one exchange made as the engine
-// makes it: request out, the read ended by the engine's matching, the answering frame taken.
+// makes it: request out, the read ended by the engine's reply watch, the answering frame taken.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "modbus/frame.h"
 #include "modbus/reply_match.h"
+#include "modbus/reply_watch.h"
 #include "modbus/request_builders.h"
 #include "net/tcp_socket.h"
 #include "tests/sim/sim_fixture.h"
@@ -102,8 +103,10 @@ private:
 // then readied for the next request, as after a failed exchange).
 inline std::vector<std::uint8_t> Exchange(Link& link, const RequestFrame& request) {
     if (link.Send({request.Bytes, request.FrameLength}) != request.FrameLength) return {};
-    AnswerWatch watch(request);
-    const std::span<const std::uint8_t> got = link.Receive(watch);
+    LocalEcho echo = link.Echo();
+    ReplyWatch watch(request, echo);
+    std::span<const std::uint8_t> got = link.Receive(watch);
+    got = got.subspan(watch.Settle(got.data(), got.size()));
     const std::size_t length = AnsweringLength(request, got);
     if (length == 0) {
         link.AfterFailedExchange(ExpectedReplyLength(request));
