@@ -3,6 +3,7 @@
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
+#include "serial/serial_link.h"
 #include "ui/main_window.h"
 #include "ui/window_settings.h"
 
@@ -65,8 +66,11 @@ void TForm1::CheckLinkLost() {
     if (!Connected() || !link_->Lost()) return;
     // The port is gone: showing green for it would invite exchanges that cannot happen.
     if (State().Recording) StopRecording();
+    // A serial device vanishes with its adapter; a network link loses its connection.
+    const bool serial = dynamic_cast<const SerialLink*>(link_.get()) != nullptr;
     CloseLink();
-    ShowIndicator(kIndicatorFailed, QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)"));
+    ShowIndicator(kIndicatorFailed, serial ? QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)")
+                                           : QStringLiteral("Połączenie zerwane (serwer lub bramka zamknęła połączenie?)"));
 }
 
 void TForm1::WatchLink() {

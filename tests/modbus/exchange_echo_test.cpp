@@ -43,7 +43,7 @@ protected:
 // The read tells that the adapter echoes; from then on a write's copy is the echo, so a refusal
 // after it is a refusal, and the debug line shows both.
 TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
-    ScriptedDevice device(pty, {EchoThen(kRead, kReadReply), EchoThen(kWrite, kRefused), EchoThen(kWrite, kWrite)});
+    ScriptedReplies device(link, {EchoThen(kRead, kReadReply), EchoThen(kWrite, kRefused), EchoThen(kWrite, kWrite)});
     master.ReadNode(sig);
     EXPECT_EQ(link.Echo(), LocalEcho::Present);
     Write();
@@ -59,7 +59,7 @@ TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
 
 // Only the echo comes: the device did not answer, whatever the copy looks like.
 TEST_F(EchoTest, EchoAloneIsNoReply) {
-    ScriptedDevice device(pty, {EchoThen(kRead, kReadReply), DeviceStep::Reply(kWrite)});
+    ScriptedReplies device(link, {EchoThen(kRead, kReadReply), DeviceStep::Reply(kWrite)});
     master.ReadNode(sig);
     Write();
     device.Requests();
@@ -68,9 +68,10 @@ TEST_F(EchoTest, EchoAloneIsNoReply) {
 }
 
 // A new connection forgets what the last one learnt.
-TEST_F(EchoTest, ReopeningForgetsTheEcho) {
+TEST_F(PtyExchangeTest, ReopeningForgetsTheEcho) {
+    RegisterNode& sig = Add(map, nullptr, {u"SIG", u"4"});
     ScriptedDevice device(pty, {EchoThen(kRead, kReadReply)});
-    master.ReadNode(sig);
+    master.ReadNode(&sig);
     device.Requests();
     EXPECT_EQ(link.Echo(), LocalEcho::Present);
     ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));

@@ -1,5 +1,7 @@
 #pragma once
-// The engine on a real pseudo-terminal, with a fake window; the test plays the device.
+// The engine with a fake window: on a link made for tests (ExchangeTest), or on the serial link
+// over a real pseudo-terminal where the line itself matters (PtyExchangeTest: time-outs, late
+// replies, a vanished device, reopening); the test plays the device.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,34 +11,51 @@
 #include "tests/modbus/fake_host.h"
 #include "tests/modbus/frame_bytes.h"
 #include "tests/modbus/scripted_device.h"
+#include "tests/modbus/scripted_link.h"
 #include "tests/modbus/test_map.h"
 #include "tests/support/pty_pair.h"
 
 namespace kvb::test {
 
-class ExchangeTest : public testing::Test {
+template <typename LinkType>
+class EngineTest : public testing::Test {
 protected:
     void SetUp() override {
+        master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
+    }
+    void TearDown() override { EXPECT_EQ(host.openUpdates, 0) << "a batch update of the tree was left open"; }
+
+    WorkState& State() { return master.State(); }
+
+    RegisterMap map;
+    FakeHost host;
+    LinkType link;
+    ModbusMaster master{map, host, &link};
+    std::vector<ExchangeOutcome> outcomes;
+};
+
+class ExchangeTest : public EngineTest<ScriptedLink> {
+protected:
+    // No request beyond those a script answered.
+    void ExpectNothingSent() { EXPECT_EQ(link.Unanswered(), 0U); }
+};
+
+class PtyExchangeTest : public EngineTest<SerialLink> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
         ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));
         ASSERT_TRUE(link.SetTimeouts({30, 0, 40, 0, 30}));
-        master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
     }
     void TearDown() override {
         link.Close();
-        EXPECT_EQ(host.openUpdates, 0) << "a batch update of the tree was left open";
+        EngineTest::TearDown();
     }
 
     // Nothing reached the line within a while.
     void ExpectNothingSent() { EXPECT_TRUE(pty.Read(1, std::chrono::milliseconds(100)).empty()); }
 
-    WorkState& State() { return master.State(); }
-
     PtyPair pty;
-    RegisterMap map;
-    FakeHost host;
-    SerialLink link;
-    ModbusMaster master{map, host, &link};
-    std::vector<ExchangeOutcome> outcomes;
 };
 
 }  // namespace kvb::test

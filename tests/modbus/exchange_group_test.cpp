@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(GroupTest, WalkReadsEveryRegisterThenFrames) {
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
                                 DeviceStep::Reply(WordReply(3))});
     master.ReadNode(g);
     const auto& requests = device.Requests();
@@ -46,7 +46,7 @@ TEST_F(GroupTest, WalkReadsEveryRegisterThenFrames) {
 
 TEST_F(GroupTest, WithoutLogOnlyTheExchangeLines) {
     host.log = false;
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
                                 DeviceStep::Reply(WordReply(3))});
     master.ReadNode(g);
     device.Requests();
@@ -74,7 +74,7 @@ TEST_F(GroupTest, ChildrenAreFoundThroughTheHasChildrenFlag) {
 // alone, and clicks in the tree are not held.
 TEST_F(GroupTest, BrokenWalkLeavesNothingPending) {
     {
-        ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Silent()});
+        ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Silent()});
         master.ReadNode(g);
         device.Requests();
     }
@@ -82,7 +82,7 @@ TEST_F(GroupTest, BrokenWalkLeavesNothingPending) {
     EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, b);
 
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(2))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(2))});
     master.ReadNode(State().CurNode);
     EXPECT_EQ(device.Requests().size(), 1U);
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2"}));
@@ -102,7 +102,7 @@ void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.label; }
 class WalkBreaksOff : public GroupTest, public testing::WithParamInterface<BreakCase> {};
 
 TEST_P(WalkBreaksOff, AtTheFailingRegister) {
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), GetParam().step});
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), GetParam().step});
     master.ReadNode(g);
     EXPECT_EQ(device.Requests().size(), 2U);
     EXPECT_FALSE(State().GroupRead);
@@ -129,12 +129,12 @@ TEST_F(GroupTest, ClosedPortBreaksTheWalkOff) {
 // A recording tick after a broken walk reads the recorded register only.
 TEST_F(GroupTest, RecordingTickAfterABrokenWalkReadsOnlyItsRegister) {
     {
-        ScriptedDevice device(pty, {DeviceStep::Silent()});
+        ScriptedReplies device(link, {DeviceStep::Silent()});
         master.ReadNode(g);
         device.Requests();
     }
     host.recordDown = true;
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(7))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(7))});
     master.ReadNode(x);
     const auto& requests = device.Requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -150,7 +150,7 @@ TEST_F(GroupTest, WalkReadsChildrenWhateverTheirAccess) {
     RegisterNode& mixed = AddGroup(map, u"M");
     Add(map, &mixed, {u"P", u"21", u"WORD", u"1", u"RW"});
     Add(map, &mixed, {u"Q", u"22", u"WORD", u"1", u""});
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2))});
     master.ReadNode(&mixed);
     EXPECT_EQ(device.Requests().size(), 2U);
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"M:", u"P\t1", u"Q\t2", u""}));
@@ -161,7 +161,7 @@ TEST_F(GroupTest, LongGroupWalksToTheEnd) {
     constexpr int kRegisters = 1000;
     RegisterNode& big = AddGroup(map, u"BIG");
     for (int i = 0; i < kRegisters; ++i) Add(map, &big, {u"R", u"5"});
-    ScriptedDevice device(pty, std::vector<DeviceStep>(kRegisters, DeviceStep::Reply(WordReply(9))));
+    ScriptedReplies device(link, std::vector<DeviceStep>(kRegisters, DeviceStep::Reply(WordReply(9))));
     master.ReadNode(&big);
     EXPECT_EQ(device.Requests().size(), static_cast<std::size_t>(kRegisters));
     EXPECT_EQ(host.lines.size(), static_cast<std::size_t>(kRegisters + 2));
@@ -171,7 +171,7 @@ TEST_F(GroupTest, LongGroupWalksToTheEnd) {
 // A register further on whose address does not convert ends the walk with the error.
 TEST_F(GroupTest, ConversionErrorInsideTheWalkPropagates) {
     b->descriptor.Address = u"bad";
-    ScriptedDevice device(pty, {DeviceStep::Reply(WordReply(1))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1))});
     EXPECT_THROW(master.ReadNode(g), ConversionError);
     device.Requests();
     EXPECT_FALSE(State().GroupRead);

@@ -36,7 +36,7 @@ class ReadByType : public ExchangeTest, public testing::WithParamInterface<TypeC
 TEST_P(ReadByType, StoresTheDecodedValueAndLogsOneLine) {
     const TypeCase& c = GetParam();
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", c.dataType, c.count, u"RO", u"old"});
-    ScriptedDevice device(pty, {DeviceStep::Reply(ReadReply(c.data))});
+    ScriptedReplies device(link, {DeviceStep::Reply(ReadReply(c.data))});
 
     master.ReadNode(&reg);
 
@@ -76,7 +76,7 @@ TEST_F(ExchangeTest, HexReadChecksTheMatchingOptionOnly) {
             bits[i]->checkType = kCheckRadio;
             bits[i]->checkState = csCheckedNormal;
         }
-        ScriptedDevice device(pty, {DeviceStep::Reply(ReadReply({0x00, 0x01}))});
+        ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x01}))});
         engine.ReadNode(&reg);
         device.Requests();
 
@@ -107,7 +107,7 @@ TEST_P(WrongReply, IsLoggedAsACrcErrorAndNeverDecoded) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", c.count, u"RO", u"old"});
     host.debug = true;
     {
-        ScriptedDevice device(pty, {DeviceStep::Reply(c.reply)});
+        ScriptedReplies device(link, {DeviceStep::Reply(c.reply)});
         master.ReadNode(&reg);
     }
     EXPECT_EQ(reg.descriptor.Value, u"");
@@ -118,7 +118,7 @@ TEST_P(WrongReply, IsLoggedAsACrcErrorAndNeverDecoded) {
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::WrongReply});
 
     const Bytes good = c.count == std::u16string(u"1") ? ReadReply({0x00, 0x07}) : ReadReply({0x00, 0x07, 0x00, 0x00});
-    ScriptedDevice device(pty, {DeviceStep::Reply(good)});
+    ScriptedReplies device(link, {DeviceStep::Reply(good)});
     master.ReadNode(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"7");
@@ -141,7 +141,7 @@ TEST_F(ExchangeTest, StrayByteAfterTheReplyIsLeftOut) {
     host.debug = true;
     Bytes reply = ReadReply({0x00, 0x2A});
     reply.push_back(0x00);
-    ScriptedDevice device(pty, {DeviceStep::Reply(reply)});
+    ScriptedReplies device(link, {DeviceStep::Reply(reply)});
     master.ReadNode(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"42");
@@ -152,7 +152,7 @@ TEST_F(ExchangeTest, ExceptionReplyLeavesTheValueEmpty) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
     State().Rslt.ResultText = u"earlier";
     host.debug = true;
-    ScriptedDevice device(pty, {DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})});
+    ScriptedReplies device(link, {DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})});
 
     master.ReadNode(&reg);
     device.Requests();
@@ -182,7 +182,7 @@ TEST_P(CrcFailure, LogsCrcErrorAndLeavesTheValueEmpty) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
     State().Rslt.Ok = 1;
     {
-        ScriptedDevice device(pty, {GetParam().step});
+        ScriptedReplies device(link, {GetParam().step});
         master.ReadNode(&reg);
     }
     EXPECT_EQ(reg.descriptor.Value, u"");
@@ -193,7 +193,7 @@ TEST_P(CrcFailure, LogsCrcErrorAndLeavesTheValueEmpty) {
 
     // Whatever came late is gone before the next request: that one reads cleanly.
     host.debug = true;
-    ScriptedDevice device(pty, {DeviceStep::Reply(ReadReply({0x00, 0x07}))});
+    ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x07}))});
     master.ReadNode(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"7");
@@ -219,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, CrcErrorDebugLineShowsTheStatus) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
     host.debug = true;
-    ScriptedDevice device(pty, {DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x2A, 0x39, 0x9C})});
+    ScriptedReplies device(link, {DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x2A, 0x39, 0x9C})});
     master.ReadNode(&reg);
     device.Requests();
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG\tcrc_error\t$010300040001C5CB\t$010302002A399C"});
 }
 
-TEST_F(ExchangeTest, NoReplyLeavesNoTraceButTheRequestText) {
+TEST_F(PtyExchangeTest, NoReplyLeavesNoTraceButTheRequestText) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
     State().Log.RxHex = u"$earlier";
     State().Rslt.Ok = 1;
@@ -247,7 +247,7 @@ TEST_F(ExchangeTest, NoReplyLeavesNoTraceButTheRequestText) {
     EXPECT_LT(took, milliseconds(1000));
 }
 
-TEST_F(ExchangeTest, VanishedDeviceCountsAsNoReply) {
+TEST_F(PtyExchangeTest, VanishedDeviceCountsAsNoReply) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
     pty.CloseMaster();
     master.ReadNode(&reg);
@@ -259,7 +259,7 @@ TEST_F(ExchangeTest, VanishedDeviceCountsAsNoReply) {
 }
 
 // A valid reply ends the read at once instead of after the 30 ms silence.
-TEST_F(ExchangeTest, WholeReplyEndsTheReadEarly) {
+TEST_F(PtyExchangeTest, WholeReplyEndsTheReadEarly) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
     constexpr int kReads = 10;
     ScriptedDevice device(pty, std::vector<DeviceStep>(kReads, DeviceStep::Reply(ReadReply({0x00, 0x2A}))));
@@ -270,6 +270,42 @@ TEST_F(ExchangeTest, WholeReplyEndsTheReadEarly) {
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(kReads, ExchangeOutcome::Ok));
     // Waiting for the silence would take at least kReads * 30 ms.
     EXPECT_LT(took, milliseconds(kReads * 30 / 2));
+}
+
+// Only an exchange without a valid reply asks the link to keep a late reply from the next request.
+TEST_F(ExchangeTest, OnlyAFailedExchangeAsksTheLinkToKeepALateReplyOut) {
+    struct Case {
+        const char* label;
+        DeviceStep step;
+        ExchangeOutcome outcome;
+        int failed;
+    };
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
+    for (const Case& c : {Case{"ok", DeviceStep::Reply(ReadReply({0x00, 0x2A})), ExchangeOutcome::Ok, 0},
+                          Case{"exception", DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1}), ExchangeOutcome::ExceptionReply, 0},
+                          Case{"silent", DeviceStep::Silent(), ExchangeOutcome::NoReply, 1},
+                          Case{"crc_error", DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x2A, 0x39, 0x9C}), ExchangeOutcome::CrcError, 1},
+                          Case{"another_slave", DeviceStep::Reply(WithCrc({0x07, 0x03, 0x02, 0x00, 0x2A})), ExchangeOutcome::WrongReply, 1}}) {
+        SCOPED_TRACE(c.label);
+        const int before = link.FailedExchanges();
+        ScriptedReplies device(link, {c.step});
+        master.ReadNode(&reg);
+        ASSERT_FALSE(outcomes.empty());
+        EXPECT_EQ(outcomes.back(), c.outcome);
+        EXPECT_EQ(link.FailedExchanges() - before, c.failed);
+    }
+    ExpectNothingSent();
+}
+
+// A device gone during the read: no reply, whatever bytes came.
+TEST_F(ExchangeTest, ALostLinkGivesNoReply) {
+    RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
+    ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x2A}))});
+    link.Vanish();
+    master.ReadNode(&reg);
+    EXPECT_EQ(reg.descriptor.Value, u"");
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NoReply});
 }
 
 TEST_F(ExchangeTest, ClosedPortShowsTheMessageAndSendsNothing) {

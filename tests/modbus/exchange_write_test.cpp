@@ -21,7 +21,7 @@ protected:
 TEST_F(WriteTest, SingleRegisterWriteUsesFunction6) {
     RegisterNode& reg = Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"1234"});
     const Bytes request = {0x01, 0x06, 0x00, 0x0A, 0x04, 0xD2, 0x2B, 0x55};
-    ScriptedDevice device(pty, {DeviceStep::Reply(request)});
+    ScriptedReplies device(link, {DeviceStep::Reply(request)});
 
     master.WriteCurrentNode();
 
@@ -41,7 +41,7 @@ TEST_F(WriteTest, SingleRegisterWriteUsesFunction6) {
 TEST_F(WriteTest, TwoRegisterWriteUsesFunction16) {
     Current({u"GAIN", u"16", u"REAL", u"2", u"RW", u"1,5"});
     const Bytes request = {0x01, 0x10, 0x00, 0x10, 0x00, 0x02, 0x04, 0x00, 0x00, 0x3F, 0xC0, 0xE3, 0x03};
-    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x10, 0x00, 0x02}))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x10, 0x00, 0x02}))});
 
     master.WriteCurrentNode();
 
@@ -53,7 +53,7 @@ TEST_F(WriteTest, TwoRegisterWriteUsesFunction16) {
 TEST_F(WriteTest, SingleRegisterWithoutTheSingleWriteOptionUsesFunction16) {
     host.singleReg = false;
     Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
-    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x0A, 0x00, 0x01}))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x0A, 0x00, 0x01}))});
     master.WriteCurrentNode();
     EXPECT_EQ(device.Requests().at(0).at(1), 16);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"ADR:\t5"});
@@ -63,7 +63,7 @@ TEST_F(WriteTest, SingleRegisterWithoutTheSingleWriteOptionUsesFunction16) {
 TEST_F(WriteTest, WriteNodeKeepsTheCurrentRegister) {
     RegisterNode& shown = Current({u"SIG", u"4", u"WORD", u"1", u"RO", u"77"});
     RegisterNode& other = Add(map, nullptr, {u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
-    ScriptedDevice device(pty, {DeviceStep::Reply({0x01, 0x06, 0x00, 0x0A, 0x00, 0x05, 0x69, 0xCB})});
+    ScriptedReplies device(link, {DeviceStep::Reply({0x01, 0x06, 0x00, 0x0A, 0x00, 0x05, 0x69, 0xCB})});
     master.WriteNode(other);
     device.Requests();
     EXPECT_EQ(State().CurNode, &shown);
@@ -84,7 +84,7 @@ TEST_F(WriteTest, OnlyWritableRegistersAreWritten) {
 
 TEST_F(WriteTest, ExceptionReplyToAWrite) {
     Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
-    ScriptedDevice device(pty, {DeviceStep::Reply(WithCrc({0x01, 0x86, 0x02}))});
+    ScriptedReplies device(link, {DeviceStep::Reply(WithCrc({0x01, 0x86, 0x02}))});
     master.WriteCurrentNode();
     device.Requests();
     EXPECT_EQ(State().Rslt.Ok, 0);
@@ -109,7 +109,7 @@ TEST_F(WriteTest, ReplyThatDoesNotAnswerTheWriteIsACrcError) {
         outcomes.clear();
         State().Rslt.ResultText.clear();
         Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"1234"});
-        ScriptedDevice device(pty, {DeviceStep::Reply(reply)});
+        ScriptedReplies device(link, {DeviceStep::Reply(reply)});
         master.WriteCurrentNode();
         EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
         EXPECT_EQ(State().Rslt.Ok, 0);
@@ -140,7 +140,7 @@ TEST_F(ExchangeTest, ResetSendsRestartCommunications) {
     const Bytes request = {0x01, 0x08, 0x00, 0x01, 0xFF, 0x00, 0xF0, 0x3B};
     State().GroupRead = true;
     State().Rslt.ResultText = u"earlier";
-    ScriptedDevice device(pty, {DeviceStep::Reply(request)});
+    ScriptedReplies device(link, {DeviceStep::Reply(request)});
 
     master.btResetClick();
 
@@ -185,7 +185,7 @@ TEST_F(ExchangeTest, ResetDuringCalibrationCountsTheCurrentValue) {
     State().CurDesc = &reg.descriptor;
     host.calibration = true;
     const Bytes request = {0x01, 0x08, 0x00, 0x01, 0xFF, 0x00, 0xF0, 0x3B};
-    ScriptedDevice device(pty, {DeviceStep::Reply(request)});
+    ScriptedReplies device(link, {DeviceStep::Reply(request)});
     master.btResetClick();
     device.Requests();
     ASSERT_EQ(State().CalibrationCounts.size(), 1U);

@@ -75,6 +75,9 @@ TEST(CliPort, APortThatDoesNotOpenSaysWhy) {
          "file or directory)\n"},
         {"/dev/ptmx", "cannot open port /dev/ptmx (/dev/ptmx, 19200,e,8,1): to multiplekser pseudoterminali, nie port\n"},
         {"/dev/null", "(/dev/null, 19200,e,8,1): to nie jest port szeregowy\n"},
+        {"tcp://127.0.0.1:99999",
+         "cannot connect to tcp://127.0.0.1:99999: nieprawidłowy adres sieciowy \"tcp://127.0.0.1:99999\": numer portu "
+         "poza zakresem 1..65535\n"},
     };
     for (const auto& [port, message] : cases) {
         const ProgramRun run = RunProgram("kvb10cli", {"--port", port, "--map", map, "read", "W1"}, dir.Path());

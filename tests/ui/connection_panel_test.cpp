@@ -130,10 +130,11 @@ TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
 }
 
 TEST_F(ConnectionPanelTest, APortThatCannotBeOpenedShowsRed) {
-    for (const char* name : {"kvb-no-such-port", ""}) {
+    for (const char* name : {"kvb-no-such-port", "", "tcp://", "rtu+tcp://127.0.0.1"}) {
         PickPort(QString::fromLatin1(name));
         EXPECT_EQ(Indicator(), kRed) << name;
         EXPECT_FALSE(form->Connected());
+        EXPECT_FALSE(form->shConnect->toolTip().isEmpty()) << "the red square says why: " << name;
     }
 }
 
