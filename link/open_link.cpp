@@ -1,6 +1,8 @@
 #include "link/open_link.h"
 
 #include "link/link_address.h"
+#include "net/open_network_link.h"
+#include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
 
@@ -15,20 +17,22 @@ LinkOpening OpenSerial(const std::string& name, const std::string& mode, std::ui
     return {std::move(link), {}};
 }
 
+LinkOpening OpenNetwork(const LinkAddress& address, std::uint16_t replyTimeoutMs) {
+    // The serial default means the user chose none: a gateway gets a default of its own.
+    const auto chosen = replyTimeoutMs == kDefaultReplyTimeoutMs ? std::nullopt : std::optional(replyTimeoutMs);
+    std::string error;
+    std::unique_ptr<Link> link = OpenNetworkLink(address, chosen, error);
+    return {std::move(link), error};
+}
+
 }  // namespace
 
 LinkOpening OpenLink(std::string_view portText, const std::string& mode, std::uint16_t replyTimeoutMs) {
     std::string why;
     const auto address = ParseLinkAddress(portText, why);
     if (!address) return {nullptr, why};
-    switch (address->kind) {
-        case LinkKind::Serial:
-            return OpenSerial(address->target, mode, replyTimeoutMs);
-        case LinkKind::ModbusTcp:
-        case LinkKind::RtuOverTcp:
-            break;
-    }
-    return {nullptr, "połączenia sieciowe nie są jeszcze dostępne"};
+    if (address->kind == LinkKind::Serial) return OpenSerial(address->target, mode, replyTimeoutMs);
+    return OpenNetwork(*address, replyTimeoutMs);
 }
 
 }  // namespace kvb

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmodbus-dev nlohmann-json3-dev
+  libmodbus-dev nlohmann-json3-dev python3-pymodbus socat
   qt6-base-dev libxkbcommon-dev qt6-translations-l10n
   fonts-dejavu-core fonts-croscore
   xvfb xauth openbox xdotool imagemagick x11-utils

@@ -5,6 +5,7 @@
 
 #include "regmap/map_file.h"
 #include "sim/modbus_responder.h"
+#include "sim/network_servers.h"
 #include "sim/options.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/published_port.h"
@@ -33,14 +34,25 @@ int main(int argc, char** argv) {
         RegisterStore store(map, options.seed ? *options.seed : std::random_device{}());
         for (const std::string& line : store.Skipped()) std::cerr << "kvb10sim: " << line << "\n";
 
-        PseudoTerminal terminal;
-        std::optional<PublishedPort> published;
-        if (options.publish) published.emplace(options.portName, terminal.DevicePath());
-        // The one line a caller waits for: the port is ready once it is out.
-        std::cout << terminal.DevicePath() << std::endl;
-
         ModbusResponder responder(store, options.slave, options.faults.failingAddresses);
-        RequestServer(terminal.MasterDescriptor(), responder, options.faults, options.wire).Run();
+        NetworkServers network(options, responder);
+        std::optional<PseudoTerminal> terminal;
+        std::optional<PublishedPort> published;
+        if (options.pseudoTerminal) {
+            terminal.emplace();
+            if (options.publish) published.emplace(options.portName, terminal->DevicePath());
+            std::cout << terminal->DevicePath() << "\n";
+        }
+        // The first line is the one a caller waits for: everything is ready once it is out.
+        for (const std::string& address : network.Addresses()) std::cout << address << "\n";
+        std::cout << std::flush;
+
+        network.Start();
+        if (terminal) {
+            RequestServer(terminal->MasterDescriptor(), responder, options.faults, options.wire).Run();
+        } else {
+            while (!StopRequested()) sigsuspend(&WaitMask());
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "kvb10sim: " << e.what() << "\n";

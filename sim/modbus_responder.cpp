@@ -51,6 +51,7 @@ bool ModbusResponder::Addressed(const std::vector<std::uint8_t>& request) const 
 }
 
 std::vector<std::uint8_t> ModbusResponder::Answer(const std::vector<std::uint8_t>& request) {
+    const std::lock_guard lock(answering_);
     std::vector<std::uint8_t> reply = request[1] == kFunctionDiagnostics ? Diagnostics(request) : RegisterAccess(request);
     if (request[0] == MODBUS_BROADCAST_ADDRESS) reply.clear();
     return reply;

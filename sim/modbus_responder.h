@@ -5,6 +5,7 @@
 #include <modbus.h>
 
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -24,7 +25,8 @@ public:
     bool Addressed(const std::vector<std::uint8_t>& request) const;
 
     // `request` is a whole request (function 3, 6, 8 or 16) whose CRC passed. The reply with its
-    // CRC, or nothing (a broadcast is carried out but never answered).
+    // CRC, or nothing (a broadcast is carried out but never answered). The serial line and the
+    // network clients may ask at once, from their own threads.
     std::vector<std::uint8_t> Answer(const std::vector<std::uint8_t>& request);
 
 private:
@@ -39,6 +41,7 @@ private:
     // modbus_reply sends to the context's descriptor: a pipe, so that the reply can be delayed,
     // dropped or damaged before it goes on the line.
     int replyPipe_[2] = {-1, -1};
+    std::mutex answering_;
 };
 
 }  // namespace kvb::sim

@@ -19,6 +19,12 @@ const char* const kUsage =
     "  --name NAME      virtual port name (default sim0): a link NAME in\n"
     "                   $XDG_RUNTIME_DIR/kvb10cfg/ports, or /tmp/kvb10cfg-UID/ports\n"
     "  --no-publish     no virtual port; use the printed device path\n"
+    "  --tcp HOST:PORT  also serve as a Modbus TCP server (unit id = --slave) on HOST:PORT\n"
+    "  --rtu-tcp HOST:PORT\n"
+    "                   also serve RTU frames with their CRC over TCP on HOST:PORT, as a\n"
+    "                   serial-to-Ethernet gateway in transparent mode does\n"
+    "  --no-pty         no pseudo-terminal (with --tcp or --rtu-tcp); the first line printed\n"
+    "                   is then the first network address served\n"
     "  --seed N         seed of the wandering readings of registers SIG and R2\n"
     "  --baud N         send at the wire rate of N baud (50 to 4000000): one character\n"
     "                   time apart, and the reply's turnaround counted from the end of the\n"
@@ -53,6 +59,14 @@ Parity ParityArgument(std::string_view text) {
     if (text == "odd") return Parity::Odd;
     if (text == "none") return Parity::None;
     throw UsageError("--parity is even, odd or none, not '" + std::string(text) + "'");
+}
+
+LinkAddress EndpointArgument(std::string_view option, std::string_view text) {
+    // Read as the tool reads a gateway's address, where the port must be given.
+    std::string why;
+    const auto parsed = ParseLinkAddress("rtu+tcp://" + std::string(text), why);
+    if (!parsed) throw UsageError(std::string(option) + " wants HOST:PORT, not '" + std::string(text) + "'");
+    return *parsed;
 }
 
 // "ADDR:MS"
@@ -93,6 +107,12 @@ SimOptions ParseOptions(int argc, const char* const* argv) {
             options.portName = value();
         } else if (arg == "--no-publish") {
             options.publish = false;
+        } else if (arg == "--tcp") {
+            options.modbusTcp = EndpointArgument(arg, value());
+        } else if (arg == "--rtu-tcp") {
+            options.rtuOverTcp = EndpointArgument(arg, value());
+        } else if (arg == "--no-pty") {
+            options.pseudoTerminal = false;
         } else if (arg == "--seed") {
             options.seed = static_cast<std::uint32_t>(NumberArgument(arg, value(), 0, 2147483647));
         } else if (arg == "--baud") {
@@ -124,6 +144,8 @@ SimOptions ParseOptions(int argc, const char* const* argv) {
         }
     }
     if (!mapGiven && !options.help) throw UsageError("no map file given");
+    if (!options.pseudoTerminal && !options.modbusTcp && !options.rtuOverTcp)
+        throw UsageError("--no-pty wants --tcp or --rtu-tcp");
     return options;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "link/link_address.h"
 #include "sim/faults.h"
 #include "sim/wire_plan.h"
 
@@ -14,6 +15,9 @@ struct SimOptions {
     int slave = 1;
     std::string portName = "sim0";
     bool publish = true;
+    bool pseudoTerminal = true;
+    std::optional<LinkAddress> modbusTcp;   // --tcp
+    std::optional<LinkAddress> rtuOverTcp;  // --rtu-tcp
     std::optional<std::uint32_t> seed;  // none: a fresh random seed
     FaultPlan faults;
     WirePlan wire;

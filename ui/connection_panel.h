@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QTimer>
+
 #include <memory>
 
 #include "link/link.h"
@@ -30,16 +31,17 @@ class ConnectionPanel : public QObject {
     Q_OBJECT
 public:
     // Builds the group box inside `column` into `controls`; the panel itself is owned by the
-    // window object. The link the panel opens is the one `master` works on.
+    // window object. The link it opens is handed to `master` and taken back when it closes.
     ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master);
 
     void ComCBoxEnter();
     void ComCBoxSelect();
     void Connect();
     void Disconnect();
-    // The link saw its device or connection vanish during the last exchange: close and show red.
+    // The link saw its device or connection go during the last exchange: close and show red.
     void CheckLinkLost();
-
+    // Lets go of the link: the engine has none until the next Connect.
+    void CloseLink();
     // The link the panel opened, or null while disconnected.
     Link* CurrentLink() const { return link_.get(); }
     bool Connected() const { return link_ != nullptr && link_->Opened(); }
@@ -57,8 +59,6 @@ private:
     // The connection square's colour, with the reason for a red one as its tooltip.
     void ShowIndicator(const QColor& colour, const QString& reason);
     void WatchLink();
-    // Lets go of the link: the engine has none until the next Connect.
-    void CloseLink();
 
     ConnectionControls& c_;
     ModbusMaster& master_;

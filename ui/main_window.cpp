@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "regmap/errors.h"
+#include "serial/serial_link.h"
 #include "ui/radio_check_style.h"
 #include "ui/screen_fit.h"
 #include "ui/window_settings.h"
@@ -62,6 +63,8 @@ TForm1::~TForm1() {
         child->removeEventFilter(this);
         QObject::disconnect(child, nullptr, this, nullptr);
     }
+    // A window torn down without closing still lets go of the port it opened.
+    if (!closed_) connection_->CloseLink();
 }
 
 ProgramFiles TForm1::FilesOfRunningProgram() {
@@ -353,6 +356,8 @@ void TForm1::FormClose() {
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
     if (const auto error = WriteWindowSettings(settingsPath, settings)) ShowError(*error);
+
+    connection_->CloseLink();
 
     if (!logPane_->LogPaneEmpty()) {
         if (const auto error = logPane_->SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);

@@ -119,6 +119,9 @@ public:
     // The tree's focused node.
     RegisterNode* FocusedNode() const override;
     std::u16string RecordingHeader() const override;
+    bool Connected() const override { return connection_->Connected(); }
+    // The link the connection panel opened, or null while disconnected.
+    Link* CurrentLink() const { return connection_->CurrentLink(); }
 
     // Giving a node the focus.
     void FocusNode(const RegisterNode* node);

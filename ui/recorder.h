@@ -37,6 +37,8 @@ public:
     virtual void SetValueText(const std::u16string& text) = 0;
     // The first header line of a recording: date, device type, slave address.
     virtual std::u16string RecordingHeader() const = 0;
+    // A link is open to read through.
+    virtual bool Connected() const = 0;
 
 protected:
     ~RecordingWindow() = default;

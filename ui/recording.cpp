@@ -3,6 +3,7 @@
 
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
+#include "serial/serial_link.h"
 #include "ui/recorder.h"
 
 namespace kvb {
@@ -76,7 +77,7 @@ void Recorder::WriteHeader(const RegisterDescriptor& recorded) {
 }
 
 void Recorder::StartRecording(const QString& name) {
-    if (const Link* link = p_.master.CurrentLink(); link == nullptr || !link->Opened()) {
+    if (!p_.window.Connected()) {
         p_.window.ShowMessage(u"brak połączenia !");
         return;
     }

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/e2e/window_report.h"
 #include "tests/e2e/x_display.h"
 #include "tests/e2e/x_input.h"

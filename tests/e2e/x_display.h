@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace kvb::test {
 

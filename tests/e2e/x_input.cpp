@@ -3,7 +3,7 @@
 #include <QImage>
 #include <stdexcept>
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace kvb::test {
 

@@ -69,7 +69,7 @@ protected:
         SaveMap("cal.dat", map);
         ChooseDevice("cal.dat");
         PickPort(QString::fromStdString(line.SlavePath()));
-        ASSERT_TRUE(form->Connection().Connected());
+        ASSERT_TRUE(form->Connected());
         Click(IndexOf(name));
         TypeInto(form->ePeriod, "600000");
         LeaveField(form->ePeriod);

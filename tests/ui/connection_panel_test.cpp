@@ -26,7 +26,7 @@ protected:
 
     // The serial link the window has open; each connect opens a new one.
     const SerialLink& Serial() const {
-        const auto* serial = dynamic_cast<const SerialLink*>(form->Connection().CurrentLink());
+        const auto* serial = dynamic_cast<const SerialLink*>(form->CurrentLink());
         if (serial == nullptr) throw std::runtime_error("the window has no serial link open");
         return *serial;
     }
@@ -48,7 +48,7 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
     const QString port = QString::fromStdString(sim->PortName());
     for (const bool keyboard : {false, true}) {
         SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
-        if (form->Connection().Connected()) PickWithMouse(form->ComCBox, "odłączony");
+        if (form->Connected()) PickWithMouse(form->ComCBox, "odłączony");
         form->cbxDevice->setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
         form->VT->setFocus(Qt::OtherFocusReason);
         if (keyboard) {
@@ -60,7 +60,7 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
         }
         EXPECT_EQ(form->ComCBox->currentText(), port);
         EXPECT_EQ(Indicator(), kGreen);
-        EXPECT_TRUE(form->Connection().Connected());
+        EXPECT_TRUE(form->Connected());
         EXPECT_EQ(form->cbxDevice->currentText(), "test.dat");
         EXPECT_EQ(form->TreeModel()->rowCount(), 3) << "the map is loaded";
     }
@@ -73,7 +73,7 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
 
     PickPort(QString::fromStdString(sim->PortName()));
     EXPECT_EQ(Indicator(), kGreen);
-    EXPECT_TRUE(form->Connection().Connected());
+    EXPECT_TRUE(form->Connected());
     EXPECT_EQ(Serial().Com().PortPath, PortPathForName(sim->PortName()));
     EXPECT_EQ(Serial().Com().Mode, "19200,e,8,1");
 
@@ -126,14 +126,14 @@ TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
     PickPort(QString::fromStdString(sim->PortName()));
     PickPort(QString::fromStdString(sim->PortName()));
     EXPECT_EQ(Indicator(), kGreen) << "the same port again reopens it";
-    EXPECT_TRUE(form->Connection().Connected());
+    EXPECT_TRUE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, APortThatCannotBeOpenedShowsRed) {
     for (const char* name : {"kvb-no-such-port", "", "tcp://", "rtu+tcp://127.0.0.1"}) {
         PickPort(QString::fromLatin1(name));
         EXPECT_EQ(Indicator(), kRed) << name;
-        EXPECT_FALSE(form->Connection().Connected());
+        EXPECT_FALSE(form->Connected());
         EXPECT_FALSE(form->shConnect->toolTip().isEmpty()) << "the red square says why: " << name;
     }
 }
@@ -145,7 +145,7 @@ TEST_F(ConnectionPanelTest, OdlaczonyClosesThePortAndShowsGrey) {
     PickPort("odłączony");
     EXPECT_EQ(Indicator(), kGrey);
     EXPECT_EQ(form->shConnect->toolTip(), "") << "no reason to give once disconnected";
-    EXPECT_FALSE(form->Connection().Connected());
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, APulledAdapterClosesThePortAndShowsRed) {
@@ -156,7 +156,7 @@ TEST_F(ConnectionPanelTest, APulledAdapterClosesThePortAndShowsRed) {
     line.CloseMaster();
     DoubleClick(IndexOf(u"Odczyty"));
     EXPECT_EQ(Indicator(), kRed);
-    EXPECT_FALSE(form->Connection().Connected());
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, APulledAdapterShowsRedWithoutAnyExchange) {
@@ -169,7 +169,7 @@ TEST_F(ConnectionPanelTest, APulledAdapterShowsRedWithoutAnyExchange) {
     const QDeadlineTimer patience(5000);
     while (Indicator() != kRed && !patience.hasExpired()) QTest::qWait(50);
     EXPECT_EQ(Indicator(), kRed);
-    EXPECT_FALSE(form->Connection().Connected());
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainReconnects) {
@@ -180,7 +180,7 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
     DoubleClick(IndexOf(u"Odczyty"));
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Indicator(), kRed);
-    EXPECT_FALSE(form->Connection().Connected());
+    EXPECT_FALSE(form->Connected());
     EXPECT_TRUE(form->shConnect->toolTip().contains("zniknął")) << "the red square says why";
 
     auto again = StartSimulator("test.dat", {"--name", name});

@@ -218,7 +218,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
     for (const Case& c : {Case{"disconnect", [&] { PickPort("odłączony"); }},
                           Case{"reset", [&] { QTest::mouseClick(form->btReset, Qt::LeftButton); }}}) {
         SCOPED_TRACE(c.name);
-        if (!form->Connection().Connected()) PickPort(QString::fromStdString(port));
+        if (!form->Connected()) PickPort(QString::fromStdString(port));
         RecordFromMenu(u"STALA");
         ASSERT_TRUE(WaitForValueLines(1));
         c.stop();
@@ -238,7 +238,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
         EXPECT_EQ(LogLines().size(), lines) << "no tick reads after the stop";
 
         // Reads made while the button is still down are logged in the recording form.
-        if (!form->Connection().Connected()) PickPort(QString::fromStdString(port));
+        if (!form->Connected()) PickPort(QString::fromStdString(port));
         DoubleClick(IndexOf(u"STALA"));
         EXPECT_TRUE(IsValueLine(LogLines().last(), "7")) << LogLines().last().toStdString();
         PressRecordButton();
@@ -256,7 +256,7 @@ TEST_F(RecordingTest, ALostDeviceStopsTheRecording) {
     sim->Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Recording; }, 10000));
     ExpectIdle("device lost");
-    EXPECT_FALSE(form->Connection().Connected());
+    EXPECT_FALSE(form->Connected());
     EXPECT_TRUE(form->spbRec->isChecked());
 }
 
@@ -264,12 +264,12 @@ TEST_F(RecordingTest, ADeviceLostOnTheFirstReadLeavesNoTimerRunning) {
     PtyPair line;
     ChooseDevice("rec.dat");
     PickPort(QString::fromStdString(line.SlavePath()));
-    ASSERT_TRUE(form->Connection().Connected());
+    ASSERT_TRUE(form->Connected());
     line.CloseMaster();
     RecordFromMenu(u"STALA");
     ExpectIdle("lost on the first read");
     EXPECT_TRUE(form->ePeriod->isEnabled());
-    EXPECT_FALSE(form->Connection().Connected());
+    EXPECT_FALSE(form->Connected());
 }
 
 TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
