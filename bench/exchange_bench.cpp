@@ -8,7 +8,6 @@
 #include <modbus.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
 #include "bench/bench_simulator.h"
@@ -27,17 +26,9 @@ constexpr double kBitsPerCharacter = 11;  // 8E1
 // The window reduced to nothing: the bench measures the exchange and its log line.
 class QuietHost : public kvb::ExchangeHost {
 public:
-    void ShowMessage(const std::u16string&) override { std::abort(); }
     void AppendLogLine(const std::u16string& line) override { benchmark::DoNotOptimize(line.data()); }
-    std::u16string SlaveText() const override { return u"1"; }
     void SetValueText(const std::u16string&) override {}
-    bool LogChecked() const override { return true; }
-    bool DebugChecked() const override { return false; }
-    bool RecordButtonDown() const override { return false; }
-    bool CalibrationChecked() const override { return false; }
-    bool SingleRegChecked() const override { return true; }
     void RestartHighlightTimer() override {}
-    void StopRecording() override {}
     void AddCalibrationValue(const std::u16string&) override {}
     void BeginTreeUpdate() override {}
     void EndTreeUpdate() override {}
@@ -65,12 +56,10 @@ double TimeGroupRead(benchmark::State& state, kvb::Link& link) {
     QuietHost host;
     kvb::ModbusMaster master(map, host, &link);
     int failures = 0;
-    master.SetOutcomeObserver([&failures](kvb::ExchangeOutcome outcome) {
-        if (outcome != kvb::ExchangeOutcome::Ok) ++failures;
-    });
     kvb::RegisterNode* group = map.First();
+    const kvb::ExchangeOptions options;
     const auto start = Clock::now();
-    for (auto _ : state) master.ReadNode(group);
+    for (auto _ : state) failures += master.ReadNode(group, options) == kvb::ExchangeOutcome::Ok ? 0 : 1;
     const double seconds = Seconds(Clock::now() - start);
     if (failures == 0) return seconds;
     state.SkipWithError("some exchanges failed");

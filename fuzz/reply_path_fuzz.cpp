@@ -1,6 +1,6 @@
-// Any bytes as what comes back for any request the builders make (every type, read and write,
-// with or without a known echo), fed to the read arrival by arrival, then through the steps after
-// the read. A value may come only from a frame that answers the request, and the read may end
+// Any bytes as what comes back for any action on a register of any type (read, write, reset, with
+// or without a known echo), delivered arrival by arrival by an in-memory link, through the whole
+// exchange. A value may come only from a frame that answers the request, and the read may end
 // early only on one.
 #include <cstdint>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include "modbus/exchange.h"
 #include "modbus/function_codes.h"
 #include "modbus/reply_watch.h"
-#include "modbus/request_builders.h"
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
 #include "tests/modbus/fake_host.h"
+#include "tests/modbus/scripted_link.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ bool Answers(const kvb::RequestFrame& request, Bytes reply) {
     return reply.size() >= 8 && std::equal(asked, asked + 6, reply.begin()) && CrcChecks(reply.first(8));
 }
 
-// The request the first bytes choose; false when the builders refuse it.
-bool Build(const std::uint8_t* head, kvb::RegisterMap& map, kvb::test::FakeHost& host, kvb::ModbusMaster& master) {
+// The register the first bytes choose, current in the engine.
+kvb::RegisterNode& AddRegister(const std::uint8_t* head, kvb::RegisterMap& map) {
     const TypeChoice& type = kTypes[head[1] % std::size(kTypes)];
     kvb::RegisterNode& node = map.AppendTopLevel();
     kvb::RegisterDescriptor& d = node.descriptor;
@@ -59,30 +59,34 @@ bool Build(const std::uint8_t* head, kvb::RegisterMap& map, kvb::test::FakeHost&
     d.Count = kvb::DecimalText(1 + head[2] % 16);
     d.Access = u"RW";
     d.Value = type.value;
-    host.slave = kvb::DecimalText(head[3]);
-    kvb::WorkState& state = master.State();
-    state.CurNode = &node;
-    state.CurDesc = &d;
-    kvb::RequestFrame& frame = master.Frame();
-    try {
-        switch (head[0] % 4) {
-            case 0:
-                d.Value.clear();  // as a read leaves it until a reply fills it
-                kvb::BuildReadRequest(frame, node, host.slave);
-                return true;
-            case 1:
-                kvb::BuildSingleWrite(frame, node, host.slave);
-                return true;
-            case 2:
-                kvb::BuildMultipleWrite(frame, node, host.slave);
-                return true;
-            default:
-                return kvb::BuildDiagnostics(frame, host.slave, u"$0001", u"$FF00");
-        }
-    } catch (const kvb::ConversionError&) {
-    } catch (const kvb::RequestError&) {
+    return node;
+}
+
+// The action the first bytes choose: a read, a write (one register by function 6 when it can),
+// a write by function 16, or a reset.
+kvb::ExchangeOutcome Act(const std::uint8_t* head, kvb::ModbusMaster& master, kvb::RegisterNode& node) {
+    kvb::ExchangeOptions options;
+    options.slaveText = kvb::DecimalText(head[3]);
+    options.debug = true;
+    options.singleRegisterWrite = head[0] % 4 == 1;
+    master.State().MakeCurrent(node);
+    switch (head[0] % 4) {
+        case 0:
+            return master.ReadNode(&node, options);
+        case 1:
+        case 2:
+            return master.WriteCurrentNode(options);
+        default:
+            return master.ResetCommunications(options);
     }
-    return false;
+}
+
+// The received bytes as the line gives them, `piece` bytes at a time.
+kvb::test::DeviceStep Arrivals(Bytes bytes, std::size_t piece) {
+    kvb::test::DeviceStep step;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        step.pieces.emplace_back(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + piece));
+    return step;
 }
 
 struct ReadEnd {
@@ -104,29 +108,39 @@ ReadEnd Read(kvb::ReplyWatch& watch, Bytes bytes, std::size_t piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return 0;
-    kvb::RegisterMap map;
-    kvb::test::FakeHost host;
-    host.debug = true;
-    kvb::ModbusMaster master(map, host, nullptr);
-    if (!Build(data, map, host, master)) return 0;
-    const kvb::RequestFrame& request = master.Frame();
-
     const Bytes line(data + kHeader, std::min(size - kHeader, kMaxReceived));
-    auto echo = static_cast<kvb::LocalEcho>(data[4] % 3);
-    kvb::ReplyWatch watch(request, echo);
-    const ReadEnd end = Read(watch, line, 1 + data[5] % 8);
+    const std::size_t piece = 1 + data[5] % 8;
+    const auto echo = static_cast<kvb::LocalEcho>(data[4] % 3);
+    kvb::RegisterMap map;
+    kvb::RegisterNode& node = AddRegister(data, map);
+    kvb::test::FakeHost host;
+    kvb::test::ScriptedLink link;
+    link.Load({Arrivals(line, piece)});
+    link.SetEcho(echo);
+    kvb::ModbusMaster master(map, host, &link);
+    kvb::ExchangeOutcome outcome = kvb::ExchangeOutcome::NothingSent;
+    try {
+        outcome = Act(data, master, node);
+    } catch (const kvb::ActionRefused&) {
+        return 0;
+    }
+    if (link.Answered().empty()) return 0;
+
+    // The read again, apart from the engine: where it may end, and what is the echo.
+    const kvb::RequestFrame& request = master.Frame();
+    kvb::LocalEcho known = echo;
+    kvb::ReplyWatch watch(request, known);
+    const ReadEnd end = Read(watch, line, piece);
     const std::size_t echoLength = watch.Settle(line.data(), end.received);
     if (echoLength > end.received) std::abort();
-    const Bytes received = line.first(end.received);
-    const bool answers = Answers(request, received.subspan(echoLength));
+    const bool answers = Answers(request, line.first(end.received).subspan(echoLength));
     if (end.early && !answers) std::abort();
 
-    const kvb::ExchangeOutcome outcome = master.TakeReply(received, echoLength);
     const bool replied = outcome == kvb::ExchangeOutcome::Ok || outcome == kvb::ExchangeOutcome::ExceptionReply;
     if (replied != answers) std::abort();
     const kvb::WorkState& state = master.State();
     const bool read = request.Bytes[1] == kvb::kFunctionReadHoldingRegisters;
     // No value in the tree, no written text taken as done, unless the frame answers.
-    if (!answers && ((read && !state.CurDesc->Value.empty()) || state.Rslt.Ok != 0)) std::abort();
+    if (!answers && ((read && !node.descriptor.Value.empty()) || state.Rslt.Ok != 0)) std::abort();
     return 0;
 }

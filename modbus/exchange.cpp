@@ -45,40 +45,36 @@ private:
 
 ModbusMaster::ModbusMaster(RegisterMap& map, ExchangeHost& host, Link* link) : map_(map), host_(host), link_(link) {}
 
-void ModbusMaster::ReadNode(RegisterNode* node) {
-    if (node == nullptr) return;
+ExchangeOutcome ModbusMaster::ReadNode(RegisterNode* node, const ExchangeOptions& options) {
+    if (node == nullptr) return ExchangeOutcome::NothingSent;
     // A slave text that does not convert ends the action before anything changes.
-    frame_.Bytes[0] = SlaveAddressOf(host_.SlaveText());
+    frame_.Bytes[0] = SlaveAddressOf(options.slaveText);
+    options_ = options;
     if (NodeAccess(node) != kAccessGroup) {
         state_.CurNode = node;
-        ReadRegister(*node);
-        return;
+        return ReadRegister(*node);
     }
-    if (host_.LogChecked()) host_.AppendLogLine(node->descriptor.Name + u":");
+    if (options_.log) host_.AppendLogLine(node->descriptor.Name + u":");
     state_.CurNode = RegisterMap::FirstChild(*node);
-    if (state_.CurNode == nullptr) return;
+    if (state_.CurNode == nullptr) return ExchangeOutcome::NothingSent;
     state_.GroupRead = true;
-    ReadRegister(*state_.CurNode);
+    return ReadRegister(*state_.CurNode);
 }
 
-void ModbusMaster::ReadRegister(RegisterNode& node) {
-    if (walking_) {
-        nextInWalk_ = &node;
-        return;
-    }
-    walking_ = true;
-    const ClearedOnExit walk(walking_);
+ExchangeOutcome ModbusMaster::ReadRegister(RegisterNode& node) {
     // However the walk ends, by its last register, a failure or an exception, nothing of it stays
     // pending: a broken walk would otherwise hold every later click and read of the tree.
     const ClearedOnExit walkEnd(state_.GroupRead);
+    ExchangeOutcome outcome = ExchangeOutcome::NothingSent;
     for (RegisterNode* next = &node; next != nullptr;) {
         nextInWalk_ = nullptr;
-        ReadOneRegister(*next);
+        outcome = ReadOneRegister(*next);
         next = nextInWalk_;
     }
+    return outcome;
 }
 
-void ModbusMaster::ReadOneRegister(RegisterNode& node) {
+ExchangeOutcome ModbusMaster::ReadOneRegister(RegisterNode& node) {
     state_.CurDesc = &node.descriptor;
     // Empty until a reply fills it; it stays empty when the read fails.
     state_.CurDesc->Value.clear();
@@ -86,49 +82,44 @@ void ModbusMaster::ReadOneRegister(RegisterNode& node) {
     state_.Log.Separator.clear();
     state_.Log.RegName = node.descriptor.Name;
     state_.Log.RegAddress = node.descriptor.Address;
-    BuildReadRequest(frame_, node, host_.SlaveText());
-    Exchange();
+    BuildReadRequest(frame_, node, options_.slaveText);
+    return Exchange();
 }
 
-void ModbusMaster::WriteNode(RegisterNode& node) {
+ExchangeOutcome ModbusMaster::WriteNode(RegisterNode& node, const ExchangeOptions& options) {
     const RegisterDescriptor& desc = node.descriptor;
-    if (AccessCodeOf(desc.Access) != kAccessRW) return;
+    if (AccessCodeOf(desc.Access) != kAccessRW) return ExchangeOutcome::NothingSent;
+    options_ = options;
     frame_.TypeCode = static_cast<std::uint8_t>(DataTypeCodeOf(desc.DataType));
-    if (ParseIntegerText(desc.Count) == 1 && host_.SingleRegChecked()) {
-        BuildSingleWrite(frame_, node, host_.SlaveText());
+    if (ParseIntegerText(desc.Count) == 1 && options_.singleRegisterWrite) {
+        BuildSingleWrite(frame_, node, options_.slaveText);
     } else {
-        BuildMultipleWrite(frame_, node, host_.SlaveText());
+        BuildMultipleWrite(frame_, node, options_.slaveText);
     }
     state_.WrittenText = desc.Value;
     state_.Log.Separator = u":";
     state_.Log.RegAddress = desc.Address;
     state_.Log.RegName = desc.Name;
     state_.Log.RegValue = desc.Value;
-    Exchange();
+    return Exchange();
 }
 
-void ModbusMaster::WriteCurrentNode() {
-    if (state_.CurNode != nullptr) WriteNode(*state_.CurNode);
+ExchangeOutcome ModbusMaster::WriteCurrentNode(const ExchangeOptions& options) {
+    return state_.CurNode != nullptr ? WriteNode(*state_.CurNode, options) : ExchangeOutcome::NothingSent;
 }
 
-void ModbusMaster::btResetClick() {
-    if (state_.Recording) host_.StopRecording();
+ExchangeOutcome ModbusMaster::ResetCommunications(const ExchangeOptions& options) {
+    options_ = options;
     state_.DiagSubFunction = u"$0001";
     state_.DiagData = u"$FF00";
-    SendDiagnostics();
-}
-
-void ModbusMaster::SendDiagnostics() {
     // Slave address 0 (broadcast) would get no answer: nothing is sent and nothing is shown.
-    if (BuildDiagnostics(frame_, host_.SlaveText(), state_.DiagSubFunction, state_.DiagData)) Exchange();
+    if (!BuildDiagnostics(frame_, options_.slaveText, state_.DiagSubFunction, state_.DiagData))
+        return ExchangeOutcome::NothingSent;
+    return Exchange();
 }
 
-void ModbusMaster::Exchange() {
-    if (link_ == nullptr || !link_->Opened()) {
-        host_.ShowMessage(u"brak połączenia !");
-        Report(ExchangeOutcome::NotConnected);
-        return;
-    }
+ExchangeOutcome ModbusMaster::Exchange() {
+    if (link_ == nullptr || !link_->Opened()) return ExchangeOutcome::NotConnected;
     state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
     link_->Send(std::span<const std::uint8_t>(frame_.Bytes, frame_.FrameLength));
     LocalEcho echo = link_->Echo();
@@ -141,7 +132,7 @@ void ModbusMaster::Exchange() {
     // A reply still on its way must not pass for the next request's.
     if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
         link_->AfterFailedExchange(ExpectedReplyLength(frame_));
-    Report(outcome);
+    return outcome;
 }
 
 ExchangeOutcome ModbusMaster::TakeReply(std::span<const std::uint8_t> received, std::size_t echoLength) {
@@ -221,19 +212,15 @@ void ModbusMaster::MsgCrcError() {
 }
 
 void ModbusMaster::MsgLogStep() {
-    host_.AppendLogLine(ComposeExchangeLine(state_, host_, LocalTimeNow()));
+    host_.AppendLogLine(ComposeExchangeLine(state_, host_, options_, LocalTimeNow()));
     if (frame_.Bytes[1] != kFunctionReadHoldingRegisters || !state_.GroupRead || state_.Rslt.Ok != 1) return;
     const bool more = NextGroupSibling();
     state_.GroupRead = more;
     if (more) {
-        ReadRegister(*state_.CurNode);
-    } else if (host_.LogChecked()) {
+        nextInWalk_ = state_.CurNode;
+    } else if (options_.log) {
         host_.AppendLogLine(u"");
     }
-}
-
-void ModbusMaster::Report(ExchangeOutcome outcome) {
-    if (observer_) observer_(outcome);
 }
 
 }  // namespace kvb

@@ -1,6 +1,7 @@
 #pragma once
-// What the exchange needs of the window: a narrow interface that the main window and the
-// command-line front end implement, so the exchange runs and is tested without widgets.
+// Where the exchange puts what it produces besides its outcome: a narrow interface that the main
+// window and the command-line front end implement, so the exchange runs and is tested without
+// widgets. What it reads of the controls comes with each action (ExchangeOptions).
 #include <string>
 
 #include "regmap/register_model.h"
@@ -11,23 +12,12 @@ class ExchangeHost {
 public:
     virtual ~ExchangeHost() = default;
 
-    // A plain modal message ("brak połączenia !").
-    virtual void ShowMessage(const std::u16string& text) = 0;
     // Appends one line at the end of the log pane.
     virtual void AppendLogLine(const std::u16string& line) = 0;
-
-    virtual std::u16string SlaveText() const = 0;                // eSlave
-    virtual void SetValueText(const std::u16string& text) = 0;   // eVal
-
-    virtual bool LogChecked() const = 0;          // "Log"
-    virtual bool DebugChecked() const = 0;        // "Debug"
-    virtual bool RecordButtonDown() const = 0;    // spbRec
-    virtual bool CalibrationChecked() const = 0;  // cbCal
-    virtual bool SingleRegChecked() const = 0;    // cbxSingleReg
+    virtual void SetValueText(const std::u16string& text) = 0;  // eVal
 
     // Starts, or restarts, the 500 ms highlight timer.
     virtual void RestartHighlightTimer() = 0;
-    virtual void StopRecording() = 0;
     // A calibration run's reply value, already counted in WorkState::CalibrationCounts.
     virtual void AddCalibrationValue(const std::u16string& value) = 0;
 

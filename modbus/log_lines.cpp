@@ -31,18 +31,18 @@ std::u16string ComposeLogLine(LogLineForm form, WorkState& state, const std::tm&
     return name + log.Separator + u'\t' + value;
 }
 
-std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const std::tm& localNow,
-                                   const LogFormatSettings& format) {
+std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const ExchangeOptions& options,
+                                   const std::tm& localNow, const LogFormatSettings& format) {
     LogLineForm form = LogLineForm::Standard;
-    if (host.DebugChecked()) {
+    if (options.debug) {
         form = LogLineForm::Debug;
-    } else if (host.RecordButtonDown()) {
+    } else if (options.recording) {
         form = LogLineForm::Recording;
     }
     std::u16string line = ComposeLogLine(form, state, localNow, format);
 
     const std::u16string value = TextOrEmpty(state.CurDesc, &RegisterDescriptor::Value);
-    if (!host.CalibrationChecked()) {
+    if (!options.calibration) {
         host.SetValueText(value);
     } else {
         // Counted here once; the histogram only shows the count.
@@ -50,6 +50,14 @@ std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const s
         host.AddCalibrationValue(value);
     }
     return line;
+}
+
+std::array<std::u16string, 2> RecordingHeaderLines(const std::tm& localNow, const std::u16string& deviceType,
+                                                   const std::u16string& slaveText,
+                                                   const RegisterDescriptor& recorded,
+                                                   const LogFormatSettings& format) {
+    return {format.DateText(localNow) + u'\t' + deviceType + u"\tSLV" + slaveText,
+            u"Czas\t" + recorded.Name + u'(' + recorded.Address + u')'};
 }
 
 }  // namespace kvb

@@ -1,9 +1,11 @@
 #pragma once
 // The line each exchange leaves in the log pane, and where its value goes besides.
+#include <array>
 #include <ctime>
 #include <string>
 
 #include "modbus/exchange_host.h"
+#include "modbus/exchange_options.h"
 #include "modbus/log_format.h"
 #include "modbus/work_state.h"
 
@@ -19,9 +21,16 @@ std::u16string ComposeLogLine(LogLineForm form, WorkState& state, const std::tm&
                               const LogFormatSettings& format = {});
 
 // The line of the exchange just ended: debug form when "Debug" is checked, else recording form
-// while the record button is down, else standard. Outside a calibration run the value goes to
+// while the record button is down, else standard (as `options` say). Outside a calibration run the value goes to
 // the value field; during one it is counted once and handed to the histogram.
-std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const std::tm& localNow,
-                                   const LogFormatSettings& format = {});
+std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const ExchangeOptions& options,
+                                   const std::tm& localNow, const LogFormatSettings& format = {});
+
+// The two lines a recording begins with: date TAB device type TAB "SLV" slave text, then
+// "Czas" TAB Name(Address) of the recorded register.
+std::array<std::u16string, 2> RecordingHeaderLines(const std::tm& localNow, const std::u16string& deviceType,
+                                                   const std::u16string& slaveText,
+                                                   const RegisterDescriptor& recorded,
+                                                   const LogFormatSettings& format = {});
 
 }  // namespace kvb

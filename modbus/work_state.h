@@ -43,6 +43,12 @@ struct WorkState {
     bool Recording = false;
     std::vector<CalibrationEntry> CalibrationCounts;
 
+    // The node the next action on "the current register" works on.
+    void MakeCurrent(RegisterNode& node) {
+        CurNode = &node;
+        CurDesc = &node.descriptor;
+    }
+
     // Before the map is replaced: no reference, and no group walk, may outlive its node.
     void DropNodeReferences() {
         GroupRead = false;

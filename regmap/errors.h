@@ -5,10 +5,16 @@
 
 namespace kvb {
 
-// A text that does not convert to a number ("'%s' is not a valid integer value").
-class ConversionError : public std::runtime_error {
+// Ends the user action that met it before anything is sent; what front ends catch and show.
+class ActionRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A text that does not convert to a number ("'%s' is not a valid integer value").
+class ConversionError : public ActionRefused {
+public:
+    using ActionRefused::ActionRefused;
 };
 
 // A map file that cannot be opened or read.
@@ -18,9 +24,9 @@ public:
 };
 
 // A request that the frame cannot carry; nothing is sent.
-class RequestError : public std::runtime_error {
+class RequestError : public ActionRefused {
 public:
-    using std::runtime_error::runtime_error;
+    using ActionRefused::ActionRefused;
 };
 
 }  // namespace kvb

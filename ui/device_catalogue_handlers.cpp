@@ -20,7 +20,7 @@ void TForm1::cbxDeviceSelect() {
         return;
     }
 
-    if (State().Recording) StopRecording();
+    if (State().Recording) recorder_->StopRecording();
     HighlightTimer->stop();
     treeModel_->BeginReplaceMap();
     State().DropNodeReferences();

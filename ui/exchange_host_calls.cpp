@@ -1,25 +1,45 @@
-// What the exchange asks of the window (ExchangeHost), and what a recording asks of it.
+// How the window runs the engine's actions, where the exchange puts what it produces
+// (ExchangeHost), and what a recording asks of the window.
 #include "ui/main_window.h"
+
+#include "modbus/log_lines.h"
+#include "regmap/errors.h"
 
 namespace kvb {
 
 void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
 
-void TForm1::AppendLogLine(const std::u16string& line) { logPane_->AppendLogLine(line); }
+ExchangeOptions TForm1::CurrentExchangeOptions() const {
+    return {eSlave->text().toStdU16String(), logPane_->LogChecked(),          logDebug->isChecked(),
+            recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked()};
+}
 
-std::u16string TForm1::SlaveText() const { return eSlave->text().toStdU16String(); }
+std::optional<QString> TForm1::Exchange(const EngineAction& action) {
+    ExchangeOutcome outcome = ExchangeOutcome::NothingSent;
+    try {
+        outcome = action(master_, CurrentExchangeOptions());
+    } catch (const ActionRefused& e) {
+        return QString::fromUtf8(e.what());
+    }
+    if (const auto message = OutcomeMessage(outcome)) ShowMessage(*message);
+    // Whatever the action was, it may have found the device gone.
+    connection_->CheckLinkLost();
+    return std::nullopt;
+}
+
+bool TForm1::RunExchange(const EngineAction& action) {
+    const auto refusal = Exchange(action);
+    if (refusal) ShowError(*refusal);
+    return !refusal;
+}
+
+void TForm1::AppendLogLine(const std::u16string& line) { logPane_->AppendLogLine(line); }
 
 void TForm1::SetValueText(const std::u16string& text) {
     eVal->setText(QString::fromStdU16String(text));
     // A long value shows its beginning, as a name does.
     eVal->setCursorPosition(0);
 }
-
-bool TForm1::LogChecked() const { return logPane_->LogChecked(); }
-
-bool TForm1::DebugChecked() const { return logDebug->isChecked(); }
-
-bool TForm1::SingleRegChecked() const { return cbxSingleReg->isChecked(); }
 
 void TForm1::RestartHighlightTimer() { HighlightTimer->start(); }
 
@@ -32,17 +52,11 @@ void TForm1::EndTreeUpdate() {
     VT->setUpdatesEnabled(true);
 }
 
-bool TForm1::RecordButtonDown() const { return recorder_->RecordButtonDown(); }
-
-bool TForm1::CalibrationChecked() const { return recorder_->CalibrationChecked(); }
-
-void TForm1::StopRecording() { recorder_->StopRecording(); }
-
 void TForm1::AddCalibrationValue(const std::u16string& value) { recorder_->AddCalibrationValue(value); }
 
-std::u16string TForm1::RecordingHeader() const {
-    return logFormat.DateText(LocalTimeNow()) + u'\t' + cbxDevice->currentText().toStdU16String() + u"\tSLV" +
-           eSlave->text().toStdU16String();
+std::array<std::u16string, 2> TForm1::RecordingHeader(const RegisterDescriptor& recorded) const {
+    return RecordingHeaderLines(LocalTimeNow(), cbxDevice->currentText().toStdU16String(),
+                                eSlave->text().toStdU16String(), recorded, logFormat);
 }
 
 void TForm1::RegisterChanged(const RegisterNode& node) {

@@ -239,7 +239,7 @@ void TForm1::ConnectSignals() {
     cbxDevice->installEventFilter(this);
     // Disconnecting, or finding the device gone, stops a recording before the port closes.
     connect(connection_.get(), &ConnectionPanel::closing, this, [this] {
-        if (State().Recording) StopRecording();
+        if (State().Recording) recorder_->StopRecording();
     });
     connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
     connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });
@@ -288,8 +288,6 @@ void TForm1::ConnectSignals() {
     connect(help, &QShortcut::activated, this, [this] {
         if (helpWindow_ != nullptr) helpWindow_->ShowWithin(screen()->availableGeometry());
     });
-    // Every exchange, whatever started it, may find the device gone.
-    master_.SetOutcomeObserver([this](ExchangeOutcome) { connection_->CheckLinkLost(); });
 }
 
 void TForm1::SetUpRecorder() {
@@ -392,9 +390,7 @@ bool TForm1::RunAction(const std::function<void()>& action) {
     try {
         action();
         return true;
-    } catch (const ConversionError& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    } catch (const RequestError& e) {
+    } catch (const ActionRefused& e) {
         ShowError(QString::fromUtf8(e.what()));
     }
     return false;

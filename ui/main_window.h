@@ -16,8 +16,10 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
 #include "ui/connection_panel.h"
+#include "ui/engine_action.h"
 #include "ui/form_widgets.h"
 #include "ui/help_window.h"
 #include "ui/log_pane.h"
@@ -96,29 +99,27 @@ public:
     void HighlightTick();
     void btResetClick();
 
-    // --- ExchangeHost: what the exchange needs of the window
-    void ShowMessage(const std::u16string& text) override;
+    // --- ExchangeHost: where the exchange puts what it produces
     void AppendLogLine(const std::u16string& line) override;
-    std::u16string SlaveText() const override;
     void SetValueText(const std::u16string& text) override;
-    bool LogChecked() const override;
-    bool DebugChecked() const override;
-    bool RecordButtonDown() const override;
-    bool CalibrationChecked() const override;
-    bool SingleRegChecked() const override;
     void RestartHighlightTimer() override;
-    void StopRecording() override;
     void AddCalibrationValue(const std::u16string& value) override;
     void RegisterChanged(const RegisterNode& node) override;
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
 
+    // The options an engine action takes from the controls now.
+    ExchangeOptions CurrentExchangeOptions() const;
+
     // --- RecordingWindow: what a recording needs of the window
+    // A plain modal message.
+    void ShowMessage(const std::u16string& text) override;
+    std::optional<QString> Exchange(const EngineAction& action) override;
     // The standard error box of the application.
     void ShowError(const QString& message) override;
     // The tree's focused node.
     RegisterNode* FocusedNode() const override;
-    std::u16string RecordingHeader() const override;
+    std::array<std::u16string, 2> RecordingHeader(const RegisterDescriptor& recorded) const override;
     bool Connected() const override { return connection_->Connected(); }
     // The link the connection panel opened, or null while disconnected.
     Link* CurrentLink() const { return connection_->CurrentLink(); }
@@ -166,8 +167,11 @@ private:
 
     // Shows the map's visible and expanded flags in the view after the map was replaced.
     void ApplyNodeFlags();
-    // The engine's actions: conversion errors end them in the standard error box; false then.
+    // A step that a number which does not convert, or a request the frame cannot carry, ends:
+    // its message goes to the standard error box; false then.
     bool RunAction(const std::function<void()>& action);
+    // An engine action run by Exchange, its refusal shown as RunAction shows it.
+    bool RunExchange(const EngineAction& action);
     // Writes CurNode; a value the write refuses gives way to `previous` in the tree.
     void WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string& previous);
     // The end of an in-place edit, once the editor has closed.

@@ -10,13 +10,16 @@
 #include <QString>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "modbus/exchange.h"
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
+#include "ui/engine_action.h"
 #include "ui/log_pane.h"
 #include "ui/register_tree_model.h"
 #include "ui/register_tree_view.h"
@@ -34,9 +37,13 @@ public:
     virtual RegisterNode* FocusedNode() const = 0;
     virtual void ShowMessage(const std::u16string& text) = 0;
     virtual void ShowError(const QString& message) = 0;
+    // Runs an engine action with the controls' options and tells what its outcome calls for; a
+    // number that does not convert, or a request the frame cannot carry, comes back as its
+    // message, not shown, nothing sent.
+    virtual std::optional<QString> Exchange(const EngineAction& action) = 0;
     virtual void SetValueText(const std::u16string& text) = 0;
-    // The first header line of a recording: date, device type, slave address.
-    virtual std::u16string RecordingHeader() const = 0;
+    // The header lines of a recording of `recorded`, with the device type and slave address.
+    virtual std::array<std::u16string, 2> RecordingHeader(const RegisterDescriptor& recorded) const = 0;
     // A link is open to read through.
     virtual bool Connected() const = 0;
 
@@ -100,6 +107,8 @@ private:
     // and writing is off. False when no register is current.
     bool TakeCurrentRegisterForRun();
     void WriteHeader(const RegisterDescriptor& recorded);
+    // One read of the recorded register; a refusal comes back as its message, not shown.
+    std::optional<QString> ReadRecorded(RegisterNode* node);
     // The conversion errors of calibration replies, shown once the exchange that met them is over.
     void ShowCalibrationErrors();
     WorkState& State() { return p_.master.State(); }

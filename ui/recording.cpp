@@ -12,18 +12,6 @@ namespace {
 
 constexpr int kDefaultPeriod = 1000;
 
-// One read of the recorded register; a slave text or request that fails comes back as its message.
-std::optional<QString> ReadRecorded(ModbusMaster& master, RegisterNode* node) {
-    try {
-        master.ReadNode(node);
-    } catch (const ConversionError& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const RequestError& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int RecordingPeriodOf(const QString& text) {
@@ -72,13 +60,12 @@ void Recorder::mnRejestracjaClick() {
 
 void Recorder::WriteHeader(const RegisterDescriptor& recorded) {
     if (!p_.log.LogChecked()) return;
-    p_.log.AppendLogLine(p_.window.RecordingHeader());
-    p_.log.AppendLogLine(u"Czas\t" + recorded.Name + u'(' + recorded.Address + u')');
+    for (const std::u16string& line : p_.window.RecordingHeader(recorded)) p_.log.AppendLogLine(line);
 }
 
 void Recorder::StartRecording(const QString& name) {
     if (!p_.window.Connected()) {
-        p_.window.ShowMessage(u"brak połączenia !");
+        p_.window.ShowMessage(*OutcomeMessage(ExchangeOutcome::NotConnected));
         return;
     }
     WorkState& state = State();
@@ -93,7 +80,7 @@ void Recorder::StartRecording(const QString& name) {
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
     WriteHeader(marks.RecNode->descriptor);
     if (CalibrationChecked()) state.CalibrationCounts.clear();
-    if (const auto failure = ReadRecorded(p_.master, marks.RecNode)) {
+    if (const auto failure = ReadRecorded(marks.RecNode)) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         state.Recording = false;
         RegisterNode* const recorded = marks.RecNode;
@@ -111,10 +98,16 @@ void Recorder::StartRecording(const QString& name) {
     c_.ePeriod->setEnabled(false);
 }
 
+std::optional<QString> Recorder::ReadRecorded(RegisterNode* node) {
+    return p_.window.Exchange([node](ModbusMaster& master, const ExchangeOptions& options) {
+        return master.ReadNode(node, options);
+    });
+}
+
 void Recorder::RecordingTick() {
     RegisterNode* recorded = p_.marks.RecNode;
     if (!State().Recording || recorded == nullptr) return;
-    if (const auto failure = ReadRecorded(p_.master, recorded)) {
+    if (const auto failure = ReadRecorded(recorded)) {
         // Every later tick would fail alike: stop first, so no tick fires while the box is open.
         StopRecording();
         p_.window.ShowError(*failure);

@@ -49,8 +49,7 @@ void TForm1::VTClick() {
     if (state.GroupRead) return;
     RegisterNode* node = FocusedNode();
     if (node == nullptr) return;
-    state.CurNode = node;
-    state.CurDesc = &node->descriptor;
+    state.MakeCurrent(*node);
     const RegisterDescriptor& d = node->descriptor;
 
     mnKalibracja->setVisible(d.Tag == u"CAL");
@@ -74,7 +73,7 @@ void TForm1::VTColumnDblClick(const QModelIndex& index) {
     if (index.column() != RegisterTreeModel::ValueColumn) {
         RegisterNode* node = State().CurNode;
         const BusyCursor busy(node != nullptr && NodeAccess(node) == kAccessGroup);
-        RunAction([&] { master_.ReadNode(node); });
+        RunExchange([node](ModbusMaster& master, const ExchangeOptions& options) { return master.ReadNode(node, options); });
         return;
     }
     RegisterNode* node = treeModel_->NodeAt(index);
@@ -99,7 +98,8 @@ void TForm1::VTEdited(RegisterNode* node, const std::u16string& previous) {
 }
 
 void TForm1::WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string& previous) {
-    if (RunAction([this] { master_.WriteCurrentNode(); })) return;
+    if (RunExchange([](ModbusMaster& master, const ExchangeOptions& options) { return master.WriteCurrentNode(options); }))
+        return;
     // Refused before anything was sent: the tree keeps showing what the device holds.
     node.descriptor.Value = previous;
     treeModel_->NodeChanged(&node);
@@ -109,8 +109,7 @@ void TForm1::WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string&
 void TForm1::FinishEdit(RegisterNode* node, const std::u16string& previous) {
     // The edit may have ended with a click on another row: that row is where the user went.
     RegisterNode* const chosen = FocusedNode();
-    State().CurNode = node;
-    State().CurDesc = &node->descriptor;
+    State().MakeCurrent(*node);
     VTEdited(node, previous);
     if (chosen != nullptr && chosen != node) {
         FocusNode(chosen);
@@ -126,8 +125,7 @@ bool TForm1::VTChecking(RegisterNode& node, CheckState newState) {
     RegisterNode* reg = node.parent;
     if (reg == nullptr) return true;
     WorkState& state = State();
-    state.CurNode = reg;
-    state.CurDesc = &reg->descriptor;
+    state.MakeCurrent(*reg);
     if (!reg->descriptor.DataType.empty()) {
         const std::u16string previous = reg->descriptor.Value;
         reg->descriptor.Value = chosen;
@@ -160,8 +158,7 @@ void TForm1::eValChange() { Button1->setEnabled(!eVal->text().isEmpty() && NodeH
 void TForm1::Button1Click() {
     RegisterNode* node = FindNodeByName(map_, eNode->text().toStdU16String());
     if (node == nullptr) return;
-    State().CurNode = node;
-    State().CurDesc = &node->descriptor;
+    State().MakeCurrent(*node);
     const std::u16string previous = node->descriptor.Value;
     node->descriptor.Value = eVal->text().toStdU16String();
     treeModel_->NodeChanged(node);
@@ -186,7 +183,8 @@ void TForm1::ShowTreeMenu(const QPoint& at) {
 }
 
 void TForm1::btResetClick() {
-    RunAction([this] { master_.btResetClick(); });
+    if (State().Recording) recorder_->StopRecording();
+    RunExchange([](ModbusMaster& master, const ExchangeOptions& options) { return master.ResetCommunications(options); });
 }
 
 }  // namespace kvb

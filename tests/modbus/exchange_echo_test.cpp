@@ -26,14 +26,14 @@ class EchoTest : public ExchangeTest {
 protected:
     void SetUp() override {
         ExchangeTest::SetUp();
-        host.debug = true;
+        options.debug = true;
         sig = &Add(map, nullptr, {u"SIG", u"4"});
         adr = &Add(map, nullptr, {u"ADR", u"10", u"WORD", u"1", u"RW", u"1234"});
     }
+    // Writes ADR.
     void Write() {
-        State().CurNode = adr;
-        State().CurDesc = &adr->descriptor;
-        master.WriteCurrentNode();
+        State().MakeCurrent(*adr);
+        ExchangeTest::Write();
     }
 
     RegisterNode* sig = nullptr;
@@ -44,7 +44,7 @@ protected:
 // after it is a refusal, and the debug line shows both.
 TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
     ScriptedReplies device(link, {EchoThen(kRead, kReadReply), EchoThen(kWrite, kRefused), EchoThen(kWrite, kWrite)});
-    master.ReadNode(sig);
+    Read(sig);
     EXPECT_EQ(link.Echo(), LocalEcho::Present);
     Write();
     Write();
@@ -60,7 +60,7 @@ TEST_F(EchoTest, LearntOnAReadAndSetAsideForTheWritesAfter) {
 // Only the echo comes: the device did not answer, whatever the copy looks like.
 TEST_F(EchoTest, EchoAloneIsNoReply) {
     ScriptedReplies device(link, {EchoThen(kRead, kReadReply), DeviceStep::Reply(kWrite)});
-    master.ReadNode(sig);
+    Read(sig);
     Write();
     device.Requests();
     EXPECT_EQ(outcomes, (std::vector<ExchangeOutcome>{ExchangeOutcome::Ok, ExchangeOutcome::NoReply}));
@@ -71,7 +71,7 @@ TEST_F(EchoTest, EchoAloneIsNoReply) {
 TEST_F(PtyExchangeTest, ReopeningForgetsTheEcho) {
     RegisterNode& sig = Add(map, nullptr, {u"SIG", u"4"});
     ScriptedDevice device(pty, {EchoThen(kRead, kReadReply)});
-    master.ReadNode(&sig);
+    Read(&sig);
     device.Requests();
     EXPECT_EQ(link.Echo(), LocalEcho::Present);
     ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));

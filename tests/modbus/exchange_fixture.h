@@ -20,17 +20,24 @@ namespace kvb::test {
 template <typename LinkType>
 class EngineTest : public testing::Test {
 protected:
-    void SetUp() override {
-        master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
-    }
     void TearDown() override { EXPECT_EQ(host.openUpdates, 0) << "a batch update of the tree was left open"; }
 
     WorkState& State() { return master.State(); }
+
+    // The engine's actions with the controls as `options` hold them; each outcome is kept.
+    ExchangeOutcome Read(RegisterNode* node) { return Kept(master.ReadNode(node, options)); }
+    ExchangeOutcome Write() { return Kept(master.WriteCurrentNode(options)); }
+    ExchangeOutcome Reset() { return Kept(master.ResetCommunications(options)); }
+    ExchangeOutcome Kept(ExchangeOutcome outcome) {
+        outcomes.push_back(outcome);
+        return outcome;
+    }
 
     RegisterMap map;
     FakeHost host;
     LinkType link;
     ModbusMaster master{map, host, &link};
+    ExchangeOptions options;
     std::vector<ExchangeOutcome> outcomes;
 };
 
@@ -43,7 +50,6 @@ protected:
 class PtyExchangeTest : public EngineTest<SerialLink> {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
         ASSERT_TRUE(link.Open(pty.SlavePath(), "19200,e,8,1"));
         ASSERT_TRUE(link.SetTimeouts({30, 0, 40, 0, 30}));
     }

@@ -30,7 +30,7 @@ protected:
 TEST_F(GroupTest, WalkReadsEveryRegisterThenFrames) {
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
                                 DeviceStep::Reply(WordReply(3))});
-    master.ReadNode(g);
+    EXPECT_EQ(Read(g), ExchangeOutcome::Ok);
     const auto& requests = device.Requests();
 
     ASSERT_EQ(requests.size(), 3U);
@@ -45,17 +45,17 @@ TEST_F(GroupTest, WalkReadsEveryRegisterThenFrames) {
 }
 
 TEST_F(GroupTest, WithoutLogOnlyTheExchangeLines) {
-    host.log = false;
+    options.log = false;
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),
                                 DeviceStep::Reply(WordReply(3))});
-    master.ReadNode(g);
+    Read(g);
     device.Requests();
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"A\t1", u"B\t2", u"C\t3"}));
 }
 
 TEST_F(GroupTest, GroupWithoutChildrenLogsItsNameOnly) {
     RegisterNode& empty = AddGroup(map, u"E");
-    master.ReadNode(&empty);
+    Read(&empty);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"E:"});
     EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, nullptr);
@@ -65,7 +65,7 @@ TEST_F(GroupTest, GroupWithoutChildrenLogsItsNameOnly) {
 // Children whose parent lacks the has-children flag are not reached, as in the tree control.
 TEST_F(GroupTest, ChildrenAreFoundThroughTheHasChildrenFlag) {
     h->states &= static_cast<std::uint16_t>(~kStateHasChildren);
-    master.ReadNode(h);
+    Read(h);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"H:"});
     ExpectNothingSent();
 }
@@ -75,7 +75,7 @@ TEST_F(GroupTest, ChildrenAreFoundThroughTheHasChildrenFlag) {
 TEST_F(GroupTest, BrokenWalkLeavesNothingPending) {
     {
         ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Silent()});
-        master.ReadNode(g);
+        Read(g);
         device.Requests();
     }
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1"}));
@@ -83,7 +83,7 @@ TEST_F(GroupTest, BrokenWalkLeavesNothingPending) {
     EXPECT_EQ(State().CurNode, b);
 
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(2))});
-    master.ReadNode(State().CurNode);
+    Read(State().CurNode);
     EXPECT_EQ(device.Requests().size(), 1U);
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2"}));
     EXPECT_FALSE(State().GroupRead);
@@ -94,6 +94,7 @@ TEST_F(GroupTest, BrokenWalkLeavesNothingPending) {
 struct BreakCase {
     const char* label;
     DeviceStep step;
+    ExchangeOutcome outcome;  // the group read's: that of the register it stopped at
 };
 
 // Names the case in test listings.
@@ -103,7 +104,7 @@ class WalkBreaksOff : public GroupTest, public testing::WithParamInterface<Break
 
 TEST_P(WalkBreaksOff, AtTheFailingRegister) {
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), GetParam().step});
-    master.ReadNode(g);
+    EXPECT_EQ(Read(g), GetParam().outcome);
     EXPECT_EQ(device.Requests().size(), 2U);
     EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, b);
@@ -112,15 +113,17 @@ TEST_P(WalkBreaksOff, AtTheFailingRegister) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, WalkBreaksOff,
-                         testing::Values(BreakCase{"no_reply", DeviceStep::Silent()},
-                                         BreakCase{"crc_error", DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x02, 0x00, 0x00})},
-                                         BreakCase{"exception", DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})}),
+                         testing::Values(BreakCase{"no_reply", DeviceStep::Silent(), ExchangeOutcome::NoReply},
+                                         BreakCase{"crc_error", DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x02, 0x00, 0x00}),
+                                                   ExchangeOutcome::CrcError},
+                                         BreakCase{"exception", DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1}),
+                                                   ExchangeOutcome::ExceptionReply}),
                          [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.label); });
 
 TEST_F(GroupTest, ClosedPortBreaksTheWalkOff) {
     link.Close();
-    master.ReadNode(g);
-    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
+    Read(g);
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NotConnected});
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"G:"});
     EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, a);
@@ -130,12 +133,12 @@ TEST_F(GroupTest, ClosedPortBreaksTheWalkOff) {
 TEST_F(GroupTest, RecordingTickAfterABrokenWalkReadsOnlyItsRegister) {
     {
         ScriptedReplies device(link, {DeviceStep::Silent()});
-        master.ReadNode(g);
+        Read(g);
         device.Requests();
     }
-    host.recordDown = true;
+    options.recording = true;
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(7))});
-    master.ReadNode(x);
+    Read(x);
     const auto& requests = device.Requests();
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(AddressIn(requests[0]), 11);
@@ -151,7 +154,7 @@ TEST_F(GroupTest, WalkReadsChildrenWhateverTheirAccess) {
     Add(map, &mixed, {u"P", u"21", u"WORD", u"1", u"RW"});
     Add(map, &mixed, {u"Q", u"22", u"WORD", u"1", u""});
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2))});
-    master.ReadNode(&mixed);
+    Read(&mixed);
     EXPECT_EQ(device.Requests().size(), 2U);
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"M:", u"P\t1", u"Q\t2", u""}));
 }
@@ -162,7 +165,7 @@ TEST_F(GroupTest, LongGroupWalksToTheEnd) {
     RegisterNode& big = AddGroup(map, u"BIG");
     for (int i = 0; i < kRegisters; ++i) Add(map, &big, {u"R", u"5"});
     ScriptedReplies device(link, std::vector<DeviceStep>(kRegisters, DeviceStep::Reply(WordReply(9))));
-    master.ReadNode(&big);
+    Read(&big);
     EXPECT_EQ(device.Requests().size(), static_cast<std::size_t>(kRegisters));
     EXPECT_EQ(host.lines.size(), static_cast<std::size_t>(kRegisters + 2));
     EXPECT_FALSE(State().GroupRead);
@@ -172,7 +175,7 @@ TEST_F(GroupTest, LongGroupWalksToTheEnd) {
 TEST_F(GroupTest, ConversionErrorInsideTheWalkPropagates) {
     b->descriptor.Address = u"bad";
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1))});
-    EXPECT_THROW(master.ReadNode(g), ConversionError);
+    EXPECT_THROW(Read(g), ConversionError);
     device.Requests();
     EXPECT_FALSE(State().GroupRead);
     EXPECT_EQ(State().CurNode, b);

@@ -20,19 +20,21 @@ RegisterNode& Node(RegisterMap& map, const std::string& name) {
     return *node;
 }
 
-// What kvb10cli does with the command, on the engine.
-void RunCommand(ModbusMaster& master, RegisterMap& map, const std::vector<std::string>& command) {
+// What kvb10cli does with the command, on the engine: the outcome of each action.
+std::vector<ExchangeOutcome> RunCommand(ModbusMaster& master, RegisterMap& map, const std::vector<std::string>& command) {
+    const ExchangeOptions options;
+    std::vector<ExchangeOutcome> outcomes;
     if (command[0] == "read") {
-        for (std::size_t i = 1; i < command.size(); ++i) master.ReadNode(&Node(map, command[i]));
+        for (std::size_t i = 1; i < command.size(); ++i) outcomes.push_back(master.ReadNode(&Node(map, command[i]), options));
     } else if (command[0] == "write") {
         RegisterNode& node = Node(map, command[1]);
-        master.State().CurNode = &node;
-        master.State().CurDesc = &node.descriptor;
+        master.State().MakeCurrent(node);
         node.descriptor.Value = Utf8ToUtf16Lenient(command[2]);
-        master.WriteCurrentNode();
+        outcomes.push_back(master.WriteCurrentNode(options));
     } else {
-        master.btResetClick();
+        outcomes.push_back(master.ResetCommunications(options));
     }
+    return outcomes;
 }
 
 // One try: a fresh simulator and engine; the exit status as kvb10cli would give it.
@@ -49,12 +51,12 @@ LineRun RunOnEngine(const LineCase& c, const std::filesystem::path& mapPath) {
     FakeHost host;
     ModbusMaster master(map, host, &link);
     bool allOk = true;
-    master.SetOutcomeObserver([&](ExchangeOutcome outcome) {
+    for (const ExchangeOutcome outcome : RunCommand(master, map, c.command)) {
         allOk = allOk && outcome == ExchangeOutcome::Ok;
-        const TLog& log = master.State().Log;
-        run.detail += std::to_string(static_cast<int>(outcome)) + " " + Utf16ToUtf8(log.TxHex) + " " + Utf16ToUtf8(log.RxHex) + "\n";
-    });
-    RunCommand(master, map, c.command);
+        run.detail += "outcome " + std::to_string(static_cast<int>(outcome)) + "\n";
+    }
+    const TLog& last = master.State().Log;
+    run.detail += "last exchange " + Utf16ToUtf8(last.TxHex) + " " + Utf16ToUtf8(last.RxHex) + "\n";
     link.Close();
     for (const std::u16string& line : host.lines) run.out += Utf16ToUtf8(line) + "\n";
     run.exit = allOk ? 0 : 1;

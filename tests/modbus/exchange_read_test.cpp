@@ -38,7 +38,7 @@ TEST_P(ReadByType, StoresTheDecodedValueAndLogsOneLine) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", c.dataType, c.count, u"RO", u"old"});
     ScriptedReplies device(link, {DeviceStep::Reply(ReadReply(c.data))});
 
-    master.ReadNode(&reg);
+    Read(&reg);
 
     EXPECT_EQ(device.Requests().front(), WithCrc({0x01, 0x03, 0x00, 0x04, 0x00, static_cast<std::uint8_t>(c.count[0] - u'0')}));
     EXPECT_EQ(reg.descriptor.Value, c.value);
@@ -67,17 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
 // The options of a "HEX" register follow the value read; "hex" in lower case decodes but does not.
 TEST_F(ExchangeTest, HexReadChecksTheMatchingOptionOnly) {
     for (const char16_t* dataType : {u"HEX", u"hex"}) {
-        RegisterMap options;
-        ModbusMaster engine(options, host, &link);
-        RegisterNode& reg = Add(options, nullptr, {u"MODE", u"8", dataType, u"1", u"RW"});
+        RegisterMap modeMap;
+        ModbusMaster engine(modeMap, host, &link);
+        RegisterNode& reg = Add(modeMap, nullptr, {u"MODE", u"8", dataType, u"1", u"RW"});
         RegisterNode* bits[3];
         for (int i = 0; i < 3; ++i) {
-            bits[i] = &Add(options, &reg, {u"opt", u"", u"BIT", u"", u"", DecimalText(i)});
+            bits[i] = &Add(modeMap, &reg, {u"opt", u"", u"BIT", u"", u"", DecimalText(i)});
             bits[i]->checkType = kCheckRadio;
             bits[i]->checkState = csCheckedNormal;
         }
         ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x01}))});
-        engine.ReadNode(&reg);
+        engine.ReadNode(&reg, options);
         device.Requests();
 
         const bool synced = std::u16string(dataType) == u"HEX";
@@ -105,10 +105,10 @@ class WrongReply : public ExchangeTest, public testing::WithParamInterface<Wrong
 TEST_P(WrongReply, IsLoggedAsACrcErrorAndNeverDecoded) {
     const WrongReplyCase& c = GetParam();
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", c.count, u"RO", u"old"});
-    host.debug = true;
+    options.debug = true;
     {
         ScriptedReplies device(link, {DeviceStep::Reply(c.reply)});
-        master.ReadNode(&reg);
+        Read(&reg);
     }
     EXPECT_EQ(reg.descriptor.Value, u"");
     EXPECT_EQ(State().Rslt.Ok, 0);
@@ -119,7 +119,7 @@ TEST_P(WrongReply, IsLoggedAsACrcErrorAndNeverDecoded) {
 
     const Bytes good = c.count == std::u16string(u"1") ? ReadReply({0x00, 0x07}) : ReadReply({0x00, 0x07, 0x00, 0x00});
     ScriptedReplies device(link, {DeviceStep::Reply(good)});
-    master.ReadNode(&reg);
+    Read(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"7");
 }
@@ -138,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The device's reply and then one byte more: the reply counts, the stray byte is shown only.
 TEST_F(ExchangeTest, StrayByteAfterTheReplyIsLeftOut) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
-    host.debug = true;
+    options.debug = true;
     Bytes reply = ReadReply({0x00, 0x2A});
     reply.push_back(0x00);
     ScriptedReplies device(link, {DeviceStep::Reply(reply)});
-    master.ReadNode(&reg);
+    Read(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"42");
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::Ok});
@@ -151,10 +151,10 @@ TEST_F(ExchangeTest, StrayByteAfterTheReplyIsLeftOut) {
 TEST_F(ExchangeTest, ExceptionReplyLeavesTheValueEmpty) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
     State().Rslt.ResultText = u"earlier";
-    host.debug = true;
+    options.debug = true;
     ScriptedReplies device(link, {DeviceStep::Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})});
 
-    master.ReadNode(&reg);
+    Read(&reg);
     device.Requests();
 
     EXPECT_EQ(reg.descriptor.Value, u"");
@@ -183,7 +183,7 @@ TEST_P(CrcFailure, LogsCrcErrorAndLeavesTheValueEmpty) {
     State().Rslt.Ok = 1;
     {
         ScriptedReplies device(link, {GetParam().step});
-        master.ReadNode(&reg);
+        Read(&reg);
     }
     EXPECT_EQ(reg.descriptor.Value, u"");
     EXPECT_EQ(State().Rslt.Ok, 0);
@@ -192,9 +192,9 @@ TEST_P(CrcFailure, LogsCrcErrorAndLeavesTheValueEmpty) {
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::CrcError});
 
     // Whatever came late is gone before the next request: that one reads cleanly.
-    host.debug = true;
+    options.debug = true;
     ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x07}))});
-    master.ReadNode(&reg);
+    Read(&reg);
     device.Requests();
     EXPECT_EQ(reg.descriptor.Value, u"7");
     EXPECT_EQ(host.lines.back(), u"SIG\t7\t$010300040001C5CB\t$0103020007F986");
@@ -218,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangeTest, CrcErrorDebugLineShowsTheStatus) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
-    host.debug = true;
+    options.debug = true;
     ScriptedReplies device(link, {DeviceStep::Reply({0x01, 0x03, 0x02, 0x00, 0x2A, 0x39, 0x9C})});
-    master.ReadNode(&reg);
+    Read(&reg);
     device.Requests();
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG\tcrc_error\t$010300040001C5CB\t$010302002A399C"});
 }
@@ -232,7 +232,7 @@ TEST_F(PtyExchangeTest, NoReplyLeavesNoTraceButTheRequestText) {
     ScriptedDevice device(pty, {DeviceStep::Silent()});
 
     const auto start = std::chrono::steady_clock::now();
-    master.ReadNode(&reg);
+    Read(&reg);
     const auto took = std::chrono::steady_clock::now() - start;
     device.Requests();
 
@@ -250,8 +250,8 @@ TEST_F(PtyExchangeTest, NoReplyLeavesNoTraceButTheRequestText) {
 TEST_F(PtyExchangeTest, VanishedDeviceCountsAsNoReply) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4"});
     pty.CloseMaster();
-    master.ReadNode(&reg);
-    master.ReadNode(&reg);
+    Read(&reg);
+    Read(&reg);
     EXPECT_TRUE(host.lines.empty());
     ASSERT_EQ(outcomes.size(), 2U);
     EXPECT_NE(outcomes[0], ExchangeOutcome::Ok);
@@ -264,7 +264,7 @@ TEST_F(PtyExchangeTest, WholeReplyEndsTheReadEarly) {
     constexpr int kReads = 10;
     ScriptedDevice device(pty, std::vector<DeviceStep>(kReads, DeviceStep::Reply(ReadReply({0x00, 0x2A}))));
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kReads; ++i) master.ReadNode(&reg);
+    for (int i = 0; i < kReads; ++i) Read(&reg);
     const auto took = std::chrono::steady_clock::now() - start;
     device.Requests();
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(kReads, ExchangeOutcome::Ok));
@@ -289,7 +289,7 @@ TEST_F(ExchangeTest, OnlyAFailedExchangeAsksTheLinkToKeepALateReplyOut) {
         SCOPED_TRACE(c.label);
         const int before = link.FailedExchanges();
         ScriptedReplies device(link, {c.step});
-        master.ReadNode(&reg);
+        Read(&reg);
         ASSERT_FALSE(outcomes.empty());
         EXPECT_EQ(outcomes.back(), c.outcome);
         EXPECT_EQ(link.FailedExchanges() - before, c.failed);
@@ -302,17 +302,16 @@ TEST_F(ExchangeTest, ALostLinkGivesNoReply) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
     ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x2A}))});
     link.Vanish();
-    master.ReadNode(&reg);
+    Read(&reg);
     EXPECT_EQ(reg.descriptor.Value, u"");
     EXPECT_TRUE(host.lines.empty());
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NoReply});
 }
 
-TEST_F(ExchangeTest, ClosedPortShowsTheMessageAndSendsNothing) {
+TEST_F(ExchangeTest, ClosedPortIsNotConnectedAndSendsNothing) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
     link.Close();
-    master.ReadNode(&reg);
-    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
+    Read(&reg);
     EXPECT_EQ(reg.descriptor.Value, u"");
     EXPECT_TRUE(host.lines.empty());
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NotConnected});
@@ -321,9 +320,9 @@ TEST_F(ExchangeTest, ClosedPortShowsTheMessageAndSendsNothing) {
 
 TEST_F(ExchangeTest, SlaveTextThatDoesNotConvertEndsTheReadBeforeAnything) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4", u"WORD", u"1", u"RO", u"old"});
-    host.slave = u"abc";
+    options.slaveText = u"abc";
     try {
-        master.ReadNode(&reg);
+        Read(&reg);
         FAIL() << "no conversion error";
     } catch (const ConversionError& error) {
         EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
@@ -335,14 +334,14 @@ TEST_F(ExchangeTest, SlaveTextThatDoesNotConvertEndsTheReadBeforeAnything) {
 
 TEST_F(ExchangeTest, AddressThatDoesNotConvertLeavesTheValueEmpty) {
     RegisterNode& reg = Add(map, nullptr, {u"SIG", u"4x", u"WORD", u"1", u"RO", u"old"});
-    EXPECT_THROW(master.ReadNode(&reg), ConversionError);
+    EXPECT_THROW(Read(&reg), ConversionError);
     EXPECT_EQ(reg.descriptor.Value, u"");
     ExpectNothingSent();
 }
 
 TEST_F(ExchangeTest, ReadOfNoNodeDoesNothing) {
-    host.slave = u"abc";
-    EXPECT_NO_THROW(master.ReadNode(nullptr));
+    options.slaveText = u"abc";
+    EXPECT_NO_THROW(Read(nullptr));
     ExpectNothingSent();
 }
 

@@ -7,7 +7,7 @@
 #include "modbus/exchange.h"
 #include "regmap/text_codec.h"
 #include "serial/serial_link.h"
-#include "tests/modbus/fake_host.h"
+#include "tests/modbus/exchange_fixture.h"
 #include "tests/modbus/sim_map.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
@@ -17,7 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class SimExchangeTest : public testing::Test {
+class SimExchangeTest : public EngineTest<SerialLink> {
 protected:
     // Starts the simulator with `options` on the test map, then opens its line.
     void Start(std::vector<std::string> options = {}) {
@@ -25,9 +25,11 @@ protected:
         ASSERT_TRUE(link.Open(sim->DevicePath(), "19200,e,8,1"));
         ASSERT_TRUE(link.SetTimeouts({30, 0, 40, 0, 30}));
         BuildSimMap(map);
-        master.SetOutcomeObserver([this](ExchangeOutcome outcome) { outcomes.push_back(outcome); });
     }
-    void TearDown() override { link.Close(); }
+    void TearDown() override {
+        link.Close();
+        EngineTest::TearDown();
+    }
 
     RegisterNode& Node(const char16_t* name) {
         RegisterNode* node = FindNodeByName(map, name);
@@ -37,18 +39,13 @@ protected:
 
     TempDir dir;
     std::optional<SimProcess> sim;
-    RegisterMap map;
-    FakeHost host;
-    SerialLink link;
-    ModbusMaster master{map, host, &link};
-    std::vector<ExchangeOutcome> outcomes;
 };
 
 // Fifty registers back to back: each read ends with its reply, not 30 ms of silence later.
 TEST_F(SimExchangeTest, GroupOfFiftyReadsCompletelyAndQuickly) {
     Start();
     const auto start = std::chrono::steady_clock::now();
-    master.ReadNode(&Node(u"POMIARY"));
+    Read(&Node(u"POMIARY"));
     const auto took = std::chrono::steady_clock::now() - start;
 
     ASSERT_EQ(host.lines.size(), static_cast<std::size_t>(kSimWords + 2));
@@ -56,14 +53,14 @@ TEST_F(SimExchangeTest, GroupOfFiftyReadsCompletelyAndQuickly) {
     for (int i = 0; i < kSimWords; ++i)
         EXPECT_EQ(host.lines[1 + i], u"W" + DecimalText(i) + u"\t" + DecimalText(10 * i));
     EXPECT_EQ(host.lines.back(), u"");
-    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(kSimWords, ExchangeOutcome::Ok));
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::Ok});
     EXPECT_FALSE(master.State().GroupRead);
     EXPECT_LT(took, milliseconds(kSimWords * 30 / 2));
 }
 
 TEST_F(SimExchangeTest, EveryTypeDecodes) {
     Start();
-    master.ReadNode(&Node(u"INFO"));
+    Read(&Node(u"INFO"));
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"INFO:", u"NAZWA\t\u017B\u00F3\u0142w", u"GAIN\t1,50",
                                                        u"OFS\t-2", u"MODE\t$02", u"PRC\t3,2500000000", u""}));
     EXPECT_EQ(Node(u"tryb 2").checkState, csCheckedNormal);
@@ -89,11 +86,11 @@ TEST_P(SimWrite, WrittenValueReadsBack) {
     master.State().CurNode = &reg;
     master.State().CurDesc = &reg.descriptor;
     reg.descriptor.Value = c.written;
-    master.WriteCurrentNode();
+    Write();
     EXPECT_EQ(master.Frame().Bytes[1], c.function);
     EXPECT_EQ(master.State().Rslt.ResultText, c.written);
 
-    master.ReadNode(&reg);
+    Read(&reg);
     EXPECT_EQ(reg.descriptor.Value, c.readBack);
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(2, ExchangeOutcome::Ok));
 }
@@ -104,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, SimWrite,
 
 TEST_F(SimExchangeTest, ResetIsAnswered) {
     Start();
-    master.btResetClick();
+    Reset();
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::Ok});
     EXPECT_EQ(master.State().Rslt.ResultText, u"");
     EXPECT_EQ(host.lines.size(), 1U);
@@ -112,9 +109,9 @@ TEST_F(SimExchangeTest, ResetIsAnswered) {
 
 TEST_F(SimExchangeTest, ExceptionFromTheDeviceBreaksTheWalk) {
     Start({"--exception", "212"});
-    master.ReadNode(&Node(u"INFO"));
-    EXPECT_EQ(outcomes, (std::vector<ExchangeOutcome>{ExchangeOutcome::Ok, ExchangeOutcome::Ok,
-                                                       ExchangeOutcome::ExceptionReply}));
+    Read(&Node(u"INFO"));
+    // The walk's outcome is that of the register it stopped at.
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::ExceptionReply});
     EXPECT_EQ(master.State().Rslt.ErrorText, u"błąd !");
     EXPECT_FALSE(master.State().GroupRead);
     EXPECT_EQ(master.State().CurNode, &Node(u"OFS"));
@@ -122,16 +119,16 @@ TEST_F(SimExchangeTest, ExceptionFromTheDeviceBreaksTheWalk) {
 
 TEST_F(SimExchangeTest, CorruptedReplyIsACrcError) {
     Start({"--corrupt", "1"});
-    master.ReadNode(&Node(u"W1"));
+    Read(&Node(u"W1"));
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::CrcError});
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"W1\t"});
 }
 
 TEST_F(SimExchangeTest, OtherSlaveAddressGetsNoReply) {
     Start({"--slave", "3"});
-    master.ReadNode(&Node(u"W1"));
-    host.slave = u"3";
-    master.ReadNode(&Node(u"W1"));
+    Read(&Node(u"W1"));
+    options.slaveText = u"3";
+    Read(&Node(u"W1"));
     EXPECT_EQ(outcomes, (std::vector<ExchangeOutcome>{ExchangeOutcome::NoReply, ExchangeOutcome::Ok}));
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"W1\t10"});
 }
@@ -139,7 +136,7 @@ TEST_F(SimExchangeTest, OtherSlaveAddressGetsNoReply) {
 // A late reply is cut off by the time-outs; the next exchange starts clean.
 TEST_F(SimExchangeTest, ReplyAfterTheTimeOutsIsLost) {
     Start({"--delay", "100"});
-    master.ReadNode(&Node(u"W2"));
+    Read(&Node(u"W2"));
     EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NoReply});
     EXPECT_TRUE(host.lines.empty());
 }

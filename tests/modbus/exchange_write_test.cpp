@@ -23,7 +23,7 @@ TEST_F(WriteTest, SingleRegisterWriteUsesFunction6) {
     const Bytes request = {0x01, 0x06, 0x00, 0x0A, 0x04, 0xD2, 0x2B, 0x55};
     ScriptedReplies device(link, {DeviceStep::Reply(request)});
 
-    master.WriteCurrentNode();
+    Write();
 
     EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
     EXPECT_EQ(State().Rslt.Ok, 1);
@@ -43,7 +43,7 @@ TEST_F(WriteTest, TwoRegisterWriteUsesFunction16) {
     const Bytes request = {0x01, 0x10, 0x00, 0x10, 0x00, 0x02, 0x04, 0x00, 0x00, 0x3F, 0xC0, 0xE3, 0x03};
     ScriptedReplies device(link, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x10, 0x00, 0x02}))});
 
-    master.WriteCurrentNode();
+    Write();
 
     EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
     EXPECT_EQ(State().Rslt.ResultText, u"1,5");
@@ -51,10 +51,10 @@ TEST_F(WriteTest, TwoRegisterWriteUsesFunction16) {
 }
 
 TEST_F(WriteTest, SingleRegisterWithoutTheSingleWriteOptionUsesFunction16) {
-    host.singleReg = false;
+    options.singleRegisterWrite = false;
     Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
     ScriptedReplies device(link, {DeviceStep::Reply(WithCrc({0x01, 0x10, 0x00, 0x0A, 0x00, 0x01}))});
-    master.WriteCurrentNode();
+    Write();
     EXPECT_EQ(device.Requests().at(0).at(1), 16);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"ADR:\t5"});
 }
@@ -64,7 +64,7 @@ TEST_F(WriteTest, WriteNodeKeepsTheCurrentRegister) {
     RegisterNode& shown = Current({u"SIG", u"4", u"WORD", u"1", u"RO", u"77"});
     RegisterNode& other = Add(map, nullptr, {u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
     ScriptedReplies device(link, {DeviceStep::Reply({0x01, 0x06, 0x00, 0x0A, 0x00, 0x05, 0x69, 0xCB})});
-    master.WriteNode(other);
+    Kept(master.WriteNode(other, options));
     device.Requests();
     EXPECT_EQ(State().CurNode, &shown);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"SIG:\t77"});
@@ -72,20 +72,20 @@ TEST_F(WriteTest, WriteNodeKeepsTheCurrentRegister) {
 
 TEST_F(WriteTest, OnlyWritableRegistersAreWritten) {
     Current({u"SIG", u"4", u"WORD", u"1", u"RO", u"5"});
-    master.WriteCurrentNode();
+    Write();
     State().CurNode = nullptr;
-    master.WriteCurrentNode();
+    Write();
     RegisterNode& lower = Add(map, nullptr, {u"LOW", u"4", u"WORD", u"1", u"ro", u"5"});
-    master.WriteNode(lower);
+    Kept(master.WriteNode(lower, options));
     EXPECT_TRUE(host.lines.empty());
-    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(3, ExchangeOutcome::NothingSent));
     ExpectNothingSent();
 }
 
 TEST_F(WriteTest, ExceptionReplyToAWrite) {
     Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
     ScriptedReplies device(link, {DeviceStep::Reply(WithCrc({0x01, 0x86, 0x02}))});
-    master.WriteCurrentNode();
+    Write();
     device.Requests();
     EXPECT_EQ(State().Rslt.Ok, 0);
     EXPECT_EQ(State().Rslt.ErrorText, u"błąd !");
@@ -110,7 +110,7 @@ TEST_F(WriteTest, ReplyThatDoesNotAnswerTheWriteIsACrcError) {
         State().Rslt.ResultText.clear();
         Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"1234"});
         ScriptedReplies device(link, {DeviceStep::Reply(reply)});
-        master.WriteCurrentNode();
+        Write();
         EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
         EXPECT_EQ(State().Rslt.Ok, 0);
         EXPECT_EQ(State().Rslt.ResultText, u"");
@@ -122,17 +122,17 @@ TEST_F(WriteTest, ReplyThatDoesNotAnswerTheWriteIsACrcError) {
 
 TEST_F(WriteTest, ValueThatDoesNotConvertSendsNothing) {
     Current({u"ADR", u"10", u"WORD", u"1", u"RW", u"12x"});
-    EXPECT_THROW(master.WriteCurrentNode(), ConversionError);
+    EXPECT_THROW(Write(), ConversionError);
     Current({u"GAIN", u"16", u"REAL", u"2", u"RW", u"1.5"});
-    EXPECT_THROW(master.WriteCurrentNode(), ConversionError);
+    EXPECT_THROW(Write(), ConversionError);
     Current({u"CNT", u"16", u"WORD", u"x", u"RW", u"1"});
-    EXPECT_THROW(master.WriteCurrentNode(), ConversionError);
+    EXPECT_THROW(Write(), ConversionError);
     ExpectNothingSent();
 }
 
 TEST_F(WriteTest, TooManyRegistersForTheFrameSendsNothing) {
     Current({u"BLOCK", u"16", u"WORD", u"14", u"RW", u"1"});
-    EXPECT_THROW(master.WriteCurrentNode(), RequestError);
+    EXPECT_THROW(Write(), RequestError);
     ExpectNothingSent();
 }
 
@@ -142,7 +142,7 @@ TEST_F(ExchangeTest, ResetSendsRestartCommunications) {
     State().Rslt.ResultText = u"earlier";
     ScriptedReplies device(link, {DeviceStep::Reply(request)});
 
-    master.btResetClick();
+    Reset();
 
     EXPECT_EQ(device.Requests(), std::vector<Bytes>{request});
     EXPECT_EQ(State().DiagSubFunction, u"$0001");
@@ -152,41 +152,32 @@ TEST_F(ExchangeTest, ResetSendsRestartCommunications) {
     // No register current yet: empty name and value; and no group continuation.
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"\t"});
     EXPECT_TRUE(State().GroupRead);
-    EXPECT_EQ(host.recordingStops, 0);
-}
-
-TEST_F(ExchangeTest, ResetStopsARecordingFirst) {
-    State().Recording = true;
-    host.slave = u"0";
-    master.btResetClick();
-    EXPECT_EQ(host.recordingStops, 1);
 }
 
 TEST_F(ExchangeTest, ResetToBroadcastAddressSendsAndShowsNothing) {
-    host.slave = u"256";  // low 8 bits: 0
-    master.btResetClick();
+    options.slaveText = u"256";  // low 8 bits: 0
+    Reset();
     link.Close();
-    master.btResetClick();
-    EXPECT_TRUE(host.messages.empty());
+    Reset();
     EXPECT_TRUE(host.lines.empty());
-    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>(2, ExchangeOutcome::NothingSent));
     ExpectNothingSent();
 }
 
-TEST_F(ExchangeTest, ResetWithThePortClosedShowsTheMessage) {
+TEST_F(ExchangeTest, ResetWithThePortClosedIsNotConnected) {
     link.Close();
-    master.btResetClick();
-    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"brak połączenia !"});
+    Reset();
+    EXPECT_EQ(outcomes, std::vector<ExchangeOutcome>{ExchangeOutcome::NotConnected});
     EXPECT_TRUE(host.lines.empty());
 }
 
 TEST_F(ExchangeTest, ResetDuringCalibrationCountsTheCurrentValue) {
     RegisterNode& reg = Add(map, nullptr, {u"R2", u"4", u"WORD", u"1", u"RO", u"100"});
     State().CurDesc = &reg.descriptor;
-    host.calibration = true;
+    options.calibration = true;
     const Bytes request = {0x01, 0x08, 0x00, 0x01, 0xFF, 0x00, 0xF0, 0x3B};
     ScriptedReplies device(link, {DeviceStep::Reply(request)});
-    master.btResetClick();
+    Reset();
     device.Requests();
     ASSERT_EQ(State().CalibrationCounts.size(), 1U);
     EXPECT_EQ(State().CalibrationCounts[0].count, 1);

@@ -97,9 +97,10 @@ class ExchangeLineForm : public LogLineTest, public testing::WithParamInterface<
 
 TEST_P(ExchangeLineForm, DebugBeatsRecordingBeatsStandard) {
     test::FakeHost host;
-    host.debug = GetParam().debug;
-    host.recordDown = GetParam().recordDown;
-    EXPECT_EQ(ComposeExchangeLine(state, host, At(14, 5, 9)), GetParam().line);
+    ExchangeOptions options;
+    options.debug = GetParam().debug;
+    options.recording = GetParam().recordDown;
+    EXPECT_EQ(ComposeExchangeLine(state, host, options, At(14, 5, 9)), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Precedence, ExchangeLineForm,
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Precedence, ExchangeLineForm,
 
 TEST_F(LogLineTest, OutsideCalibrationTheValueGoesToTheValueField) {
     test::FakeHost host;
-    ComposeExchangeLine(state, host, At(0, 0, 0));
+    ComposeExchangeLine(state, host, {}, At(0, 0, 0));
     EXPECT_EQ(host.valueTexts, std::vector<std::u16string>{u"123"});
     EXPECT_TRUE(host.calibrationValues.empty());
     EXPECT_TRUE(state.CalibrationCounts.empty());
@@ -119,10 +120,11 @@ TEST_F(LogLineTest, OutsideCalibrationTheValueGoesToTheValueField) {
 // Each reply counts once: three replies of 123 give 123=3, not 6.
 TEST_F(LogLineTest, DuringCalibrationEachReplyIsCountedOnce) {
     test::FakeHost host;
-    host.calibration = true;
-    for (int i = 0; i < 3; ++i) ComposeExchangeLine(state, host, At(0, 0, 0));
+    ExchangeOptions options;
+    options.calibration = true;
+    for (int i = 0; i < 3; ++i) ComposeExchangeLine(state, host, options, At(0, 0, 0));
     desc.Value = u"124";
-    ComposeExchangeLine(state, host, At(0, 0, 0));
+    ComposeExchangeLine(state, host, options, At(0, 0, 0));
 
     ASSERT_EQ(state.CalibrationCounts.size(), 2U);
     EXPECT_EQ(state.CalibrationCounts[0].value, u"123");

@@ -35,7 +35,7 @@ protected:
             }
         }
         ASSERT_TRUE(link->Opened()) << link->OpenError();
-        host.slave = kUnitText;
+        options.slaveText = kUnitText;
     }
 
     TempDir dir;
@@ -45,15 +45,12 @@ protected:
     std::unique_ptr<PymodbusServer> pymodbus;
     std::unique_ptr<Link> link;
     FakeHost host;
+    ExchangeOptions options;
 };
 
 TEST_P(EngineOverNetwork, GroupReadLogsEveryValue) {
     ModbusMaster master(map, host, link.get());
-    int failures = 0;
-    master.SetOutcomeObserver([&failures](ExchangeOutcome outcome) { failures += outcome == ExchangeOutcome::Ok ? 0 : 1; });
-    master.ReadNode(map.First());
-    EXPECT_EQ(failures, 0);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(master.ReadNode(map.First(), options), ExchangeOutcome::Ok);
     for (const NetRegister& r : kNetRegisters) {
         const std::u16string line = r.fields.name + u"\t" + r.shown;
         EXPECT_NE(std::find(host.lines.begin(), host.lines.end(), line), host.lines.end()) << std::string(line.begin(), line.end());

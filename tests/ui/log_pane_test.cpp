@@ -97,8 +97,8 @@ TEST_F(LogPaneTest, AFailedWriteReportsTheSystemsErrorAndKeepsThePane) {
 TEST_F(LogPaneTest, OptionsToggleTheirOwnMarks) {
     LogMenu(form->logDebug);
     LogMenu(form->logMemo);
-    EXPECT_TRUE(form->DebugChecked());
-    EXPECT_FALSE(form->LogChecked());
+    EXPECT_TRUE(form->CurrentExchangeOptions().debug);
+    EXPECT_FALSE(form->CurrentExchangeOptions().log);
     LogMenu(form->logClearOnStart);
     EXPECT_FALSE(form->logClearOnStart->isChecked());
 }

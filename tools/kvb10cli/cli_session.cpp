@@ -9,8 +9,8 @@
 #include "link/link_address.h"
 #include "link/open_link.h"
 #include "modbus/exchange.h"
-#include "modbus/function_codes.h"
 #include "modbus/log_format.h"
+#include "modbus/log_lines.h"
 #include "regmap/errors.h"
 #include "regmap/map_file.h"
 #include "regmap/text_codec.h"
@@ -61,6 +61,8 @@ std::unique_ptr<Link> OpenPort(const std::string& port, const CliOptions& option
 
 const char* OutcomeText(ExchangeOutcome outcome) {
     switch (outcome) {
+        case ExchangeOutcome::NothingSent:
+            return "nothing sent";
         case ExchangeOutcome::NotConnected:
             return "no connection";
         case ExchangeOutcome::NoReply:
@@ -80,10 +82,9 @@ const char* OutcomeText(ExchangeOutcome outcome) {
 class Session {
 public:
     Session(const CliOptions& options, std::ostream& out, std::ostream& err)
-        : options_(options),
-          err_(err),
-          host_(out, err, master_.State(), Utf8ToUtf16Lenient(options.slave), options.debug) {
-        master_.SetOutcomeObserver([this](ExchangeOutcome outcome) { Note(outcome); });
+        : options_(options), err_(err), host_(out) {
+        exchange_.slaveText = Utf8ToUtf16Lenient(options.slave);
+        exchange_.debug = options.debug;
     }
 
     int Run() {
@@ -99,13 +100,13 @@ public:
         master_.UseLink(link_.get());
         if (options_.command == "read") {
             for (RegisterNode* node : nodes) {
-                master_.ReadNode(node);
+                NoteFailure(master_.ReadNode(node, exchange_));
                 EndIfPortGone();
             }
         } else if (options_.command == "write") {
             Write(*nodes.front(), Utf8ToUtf16Lenient(options_.arguments[1]));
         } else if (options_.command == "reset") {
-            master_.btResetClick();
+            NoteFailure(master_.ResetCommunications(exchange_), "Reset");
         } else {
             Record(*nodes.front());
         }
@@ -123,23 +124,19 @@ private:
     // As "Zapisz" does: the register becomes current, takes the value, and is written.
     void Write(RegisterNode& node, const std::u16string& value) {
         if (!NodeHasAccess(&node, kAccessRW)) throw CliError("rejestr tylko do odczytu");
-        WorkState& state = master_.State();
-        state.CurNode = &node;
-        state.CurDesc = &node.descriptor;
+        master_.State().MakeCurrent(node);
         node.descriptor.Value = value;
-        master_.WriteCurrentNode();
+        NoteFailure(master_.WriteCurrentNode(exchange_));
     }
 
     // As the record button does: header lines, a read at once, then one per period.
     void Record(RegisterNode& node) {
-        WorkState& state = master_.State();
-        host_.SetRecordButtonDown(true);
-        state.Recording = true;
-        const RegisterDescriptor& desc = node.descriptor;
+        exchange_.recording = true;
+        master_.State().Recording = true;
         const std::string mapName = std::filesystem::path(options_.map).filename().string();
-        host_.AppendLogLine(LogFormatSettings{}.DateText(LocalTimeNow()) + u'\t' + Utf8ToUtf16Lenient(mapName) +
-                            u"\tSLV" + host_.SlaveText());
-        host_.AppendLogLine(u"Czas\t" + desc.Name + u"(" + desc.Address + u")");
+        for (const std::u16string& line :
+             RecordingHeaderLines(LocalTimeNow(), Utf8ToUtf16Lenient(mapName), exchange_.slaveText, node.descriptor))
+            host_.AppendLogLine(line);
         using Clock = std::chrono::steady_clock;
         const auto period = std::chrono::milliseconds(options_.periodMs);
         auto nextTick = Clock::now();
@@ -149,26 +146,33 @@ private:
                 nextTick = std::max(nextTick + period, Clock::now());
                 std::this_thread::sleep_until(nextTick);
             }
-            master_.ReadNode(&node);
+            NoteFailure(master_.ReadNode(&node, exchange_));
             EndIfPortGone();
         }
-        host_.StopRecording();
+        StopRecording();
+    }
+
+    // As the record button going up: the recording ends with an empty line.
+    void StopRecording() {
+        master_.State().Recording = false;
+        exchange_.recording = false;
+        host_.AppendLogLine(u"");
     }
 
     // An adapter pulled or a simulator ended: nothing more can be exchanged, so the command ends
     // here rather than report every remaining request as unanswered.
     void EndIfPortGone() {
         if (!link_->Lost()) return;
-        if (master_.State().Recording) host_.StopRecording();
+        if (master_.State().Recording) StopRecording();
         throw PortGone("port " + options_.port + " has gone: the device was disconnected or its simulator ended");
     }
 
-    void Note(ExchangeOutcome outcome) {
-        if (outcome == ExchangeOutcome::Ok) return;
+    // A failed action is told on standard error, named by its register (a group read: the
+    // register its walk stopped at) or by `action`.
+    void NoteFailure(ExchangeOutcome outcome, const std::string& action = {}) {
+        if (outcome == ExchangeOutcome::Ok || outcome == ExchangeOutcome::NothingSent) return;
         failed_ = true;
-        const WorkState& state = master_.State();
-        const bool reset = master_.Frame().Bytes[1] == kFunctionDiagnostics;
-        err_ << (reset ? std::string("Reset") : Utf16ToUtf8(state.Log.RegName)) << ": " << OutcomeText(outcome)
+        err_ << (action.empty() ? Utf16ToUtf8(master_.State().Log.RegName) : action) << ": " << OutcomeText(outcome)
              << '\n';
     }
 
@@ -176,8 +180,9 @@ private:
     std::ostream& err_;
     RegisterMap map_;
     std::unique_ptr<Link> link_;
-    ModbusMaster master_{map_, host_, nullptr};
     ConsoleHost host_;
+    ModbusMaster master_{map_, host_, nullptr};
+    ExchangeOptions exchange_;
     bool failed_ = false;
 };
 

@@ -4,16 +4,9 @@
 
 namespace kvb::cli {
 
-void ConsoleHost::ShowMessage(const std::u16string& text) { err_ << Utf16ToUtf8(text) << '\n'; }
-
 void ConsoleHost::AppendLogLine(const std::u16string& line) {
     // Flushed per line, so a recording shows each reading as it comes.
     out_ << Utf16ToUtf8(line) << '\n' << std::flush;
-}
-
-void ConsoleHost::StopRecording() {
-    state_.Recording = false;
-    AppendLogLine(u"");
 }
 
 }  // namespace kvb::cli
