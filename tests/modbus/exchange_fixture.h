@@ -12,7 +12,7 @@
 #include "tests/modbus/frame_bytes.h"
 #include "tests/modbus/scripted_device.h"
 #include "tests/modbus/scripted_link.h"
-#include "tests/modbus/test_map.h"
+#include "tests/support/test_map.h"
 #include "tests/support/pty_pair.h"
 
 namespace kvb::test {

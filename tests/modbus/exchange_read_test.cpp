@@ -72,8 +72,7 @@ TEST_F(ExchangeTest, HexReadChecksTheMatchingOptionOnly) {
         RegisterNode& reg = Add(modeMap, nullptr, {u"MODE", u"8", dataType, u"1", u"RW"});
         RegisterNode* bits[3];
         for (int i = 0; i < 3; ++i) {
-            bits[i] = &Add(modeMap, &reg, {u"opt", u"", u"BIT", u"", u"", DecimalText(i)});
-            bits[i]->checkType = kCheckRadio;
+            bits[i] = &AddOption(modeMap, reg, {u"opt", DecimalText(i), u"BIT"});
             bits[i]->checkState = csCheckedNormal;
         }
         ScriptedReplies device(link, {DeviceStep::Reply(ReadReply({0x00, 0x01}))});

@@ -10,7 +10,7 @@
 
 #include "regmap/map_file.h"
 #include "regmap/number_text.h"
-#include "tests/modbus/test_map.h"
+#include "tests/support/test_map.h"
 
 namespace kvb::test {
 
@@ -25,10 +25,7 @@ inline void BuildSimMap(RegisterMap& map) {
     Add(map, &info, {u"GAIN", u"210", u"REAL", u"2", u"RW", u"1,5"});
     Add(map, &info, {u"OFS", u"212", u"INT", u"1", u"RW", u"-2"});
     RegisterNode& mode = Add(map, &info, {u"MODE", u"214", u"HEX", u"1", u"RW", u"$0002"});
-    for (int i = 0; i < 3; ++i) {
-        RegisterNode& option = Add(map, &mode, {u"tryb " + DecimalText(i), u"", u"BIT", u"", u"", DecimalText(i)});
-        option.checkType = kCheckRadio;
-    }
+    for (int i = 0; i < 3; ++i) AddOption(map, mode, {u"tryb " + DecimalText(i), DecimalText(i), u"BIT"});
     Add(map, &info, {u"PRC", u"216", u"PREC", u"2", u"RO", u"3,25"});
     RegisterNode& three = AddGroup(map, u"TRZY");
     for (int i = 0; i < 3; ++i)

@@ -18,7 +18,7 @@
 
 #include "modbus/frame.h"
 #include "regmap/map_file.h"
-#include "tests/modbus/test_map.h"
+#include "tests/support/test_map.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvb::test {

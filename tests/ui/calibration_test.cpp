@@ -48,11 +48,11 @@ DeviceStep ResetEcho() { return DeviceStep::Reply(WithCrc({1, 8, 0x00, 0x01, 0xF
 // "Kalibracja" holding the register `name` (RO, CAL, at 8) of the given type, and "Inne" holding
 // the plain register W (WORD RO at 9).
 void BuildCalibrationMap(RegisterMap& map, const std::u16string& name, const std::u16string& dataType) {
-    RegisterNode& calibration = AddNode(map, nullptr, {.name = u"Kalibracja"});
+    RegisterNode& calibration = AddGroup(map, u"Kalibracja");
     const std::u16string count = dataType == u"REAL" ? u"2" : u"1";
-    AddNode(map, &calibration, {name, u"8", dataType, count, u"RO", u"0", u"CAL"});
-    RegisterNode& other = AddNode(map, nullptr, {.name = u"Inne"});
-    AddNode(map, &other, {u"W", u"9", u"WORD", u"1", u"RO", u"1"});
+    Add(map, &calibration, {name, u"8", dataType, count, u"RO", u"0", u"CAL"});
+    RegisterNode& other = AddGroup(map, u"Inne");
+    Add(map, &other, {u"W", u"9", u"WORD", u"1", u"RO", u"1"});
 }
 
 long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }

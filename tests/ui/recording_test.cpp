@@ -25,12 +25,12 @@ bool IsValueLine(const QString& line, const QString& value = {}) {
 // "Pomiary": SIG (WORD RO 100 at 4, MON; the simulator makes it wander), STALA (WORD RO 7 at 5,
 // MON), NASTAWA (WORD RW 5 at 6, MON); "Kalibracja": R2 (INT RO 512 at 8, CAL).
 void BuildRecordingMap(RegisterMap& map) {
-    RegisterNode& readings = AddNode(map, nullptr, {.name = u"Pomiary"});
-    AddNode(map, &readings, {u"SIG", u"4", u"WORD", u"1", u"RO", u"100", u"MON"});
-    AddNode(map, &readings, {u"STALA", u"5", u"WORD", u"1", u"RO", u"7", u"MON"});
-    AddNode(map, &readings, {u"NASTAWA", u"6", u"WORD", u"1", u"RW", u"5", u"MON"});
-    RegisterNode& calibration = AddNode(map, nullptr, {.name = u"Kalibracja"});
-    AddNode(map, &calibration, {u"R2", u"8", u"INT", u"1", u"RO", u"512", u"CAL"});
+    RegisterNode& readings = AddGroup(map, u"Pomiary");
+    Add(map, &readings, {u"SIG", u"4", u"WORD", u"1", u"RO", u"100", u"MON"});
+    Add(map, &readings, {u"STALA", u"5", u"WORD", u"1", u"RO", u"7", u"MON"});
+    Add(map, &readings, {u"NASTAWA", u"6", u"WORD", u"1", u"RW", u"5", u"MON"});
+    RegisterNode& calibration = AddGroup(map, u"Kalibracja");
+    Add(map, &calibration, {u"R2", u"8", u"INT", u"1", u"RO", u"512", u"CAL"});
 }
 
 class RecordingTest : public WindowTest {

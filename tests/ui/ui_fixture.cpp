@@ -12,38 +12,28 @@
 
 namespace kvb::test {
 
-RegisterNode& AddNode(RegisterMap& map, RegisterNode* parent, const NodeFields& fields) {
-    RegisterNode& node = parent == nullptr ? map.AppendTopLevel() : RegisterMap::AppendChild(*parent);
-    if (parent != nullptr) parent->states |= kStateHasChildren;
-    node.states |= kStateInitialized | kStateVisible;
-    node.checkType = fields.checkType;
-    node.descriptor = RegisterDescriptor{fields.name,  u"",           fields.address, fields.dataType,
-                                         fields.count, fields.access, fields.value,   fields.tag};
-    return node;
-}
-
 void BuildTestMap(RegisterMap& map) {
-    RegisterNode& reads = AddNode(map, nullptr, {.name = u"Odczyty"});
-    AddNode(map, &reads, {u"W1", u"0", u"WORD", u"1", u"RO", u"42"});
-    AddNode(map, &reads, {u"I1", u"1", u"INT", u"1", u"RO", u"-2"});
-    AddNode(map, &reads, {u"R1", u"2", u"REAL", u"2", u"RO", u"1,5"});
-    AddNode(map, &reads, {u"P1", u"4", u"PREC", u"2", u"RO", u"1,5"});
-    AddNode(map, &reads, {u"T1", u"6", u"TEXT", u"2", u"RO", u"AB"});
-    AddNode(map, &reads, {u"H1", u"8", u"HEX", u"1", u"RO", u"$2A"});
+    RegisterNode& reads = AddGroup(map, u"Odczyty");
+    Add(map, &reads, {u"W1", u"0", u"WORD", u"1", u"RO", u"42"});
+    Add(map, &reads, {u"I1", u"1", u"INT", u"1", u"RO", u"-2"});
+    Add(map, &reads, {u"R1", u"2", u"REAL", u"2", u"RO", u"1,5"});
+    Add(map, &reads, {u"P1", u"4", u"PREC", u"2", u"RO", u"1,5"});
+    Add(map, &reads, {u"T1", u"6", u"TEXT", u"2", u"RO", u"AB"});
+    Add(map, &reads, {u"H1", u"8", u"HEX", u"1", u"RO", u"$2A"});
 
-    RegisterNode& settings = AddNode(map, nullptr, {.name = u"Nastawy"});
-    AddNode(map, &settings, {u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
-    RegisterNode& mode = AddNode(map, &settings, {u"TRYB", u"11", u"HEX", u"1", u"RW", u"$1"});
-    AddNode(map, &mode, {.name = u"Wyłączony", .dataType = u"BIT", .value = u"0", .checkType = kCheckRadio});
-    AddNode(map, &mode, {.name = u"Ciągły", .dataType = u"BIT", .value = u"1", .checkType = kCheckRadio});
-    AddNode(map, &mode, {.name = u"Impulsowy", .dataType = u"BIT", .value = u"2", .checkType = kCheckRadio});
-    RegisterNode& config = AddNode(map, &settings, {u"CFG", u"12", u"WORD", u"1", u"RW", u"$1234"});
-    RegisterNode& lowByte = AddNode(map, &config, {.name = u"Bajt niski"});
-    AddNode(map, &lowByte, {.name = u"L5", .value = u"5", .checkType = kCheckRadio});
-    AddNode(map, &lowByte, {.name = u"L7", .value = u"7", .checkType = kCheckRadio});
-    AddNode(map, &settings, {u"RO1", u"13", u"WORD", u"1", u"RO", u"7"});
+    RegisterNode& settings = AddGroup(map, u"Nastawy");
+    Add(map, &settings, {u"ADR", u"10", u"WORD", u"1", u"RW", u"5"});
+    RegisterNode& mode = Add(map, &settings, {u"TRYB", u"11", u"HEX", u"1", u"RW", u"$1"});
+    AddOption(map, mode, {u"Wyłączony", u"0", u"BIT"});
+    AddOption(map, mode, {u"Ciągły", u"1", u"BIT"});
+    AddOption(map, mode, {u"Impulsowy", u"2", u"BIT"});
+    RegisterNode& config = Add(map, &settings, {u"CFG", u"12", u"WORD", u"1", u"RW", u"$1234"});
+    RegisterNode& lowByte = AddGroup(map, u"Bajt niski", &config);
+    AddOption(map, lowByte, {u"L5", u"5"});
+    AddOption(map, lowByte, {u"L7", u"7"});
+    Add(map, &settings, {u"RO1", u"13", u"WORD", u"1", u"RO", u"7"});
 
-    RegisterNode& hidden = AddNode(map, nullptr, {u"UKRYTY", u"14", u"WORD", u"1", u"RO", u"1"});
+    RegisterNode& hidden = Add(map, nullptr, {u"UKRYTY", u"14", u"WORD", u"1", u"RO", u"1"});
     hidden.states &= ~kStateVisible;
 }
 

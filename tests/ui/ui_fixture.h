@@ -24,6 +24,8 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
     *out << '{' << list.join(QStringLiteral("\", \"")).prepend(u'"').append(u'"').toStdString() << '}';
 }
 
+#include "tests/support/test_map.h"
+
 namespace kvb::test {
 
 // Records the boxes instead of showing them.
@@ -35,20 +37,6 @@ public:
     QStringList errors;
     QStringList messages;
 };
-
-struct NodeFields {
-    std::u16string name{};
-    std::u16string address{};
-    std::u16string dataType{};
-    std::u16string count = u"1";
-    std::u16string access{};
-    std::u16string value{};
-    std::u16string tag{};
-    std::uint8_t checkType = kCheckNone;
-};
-
-// Appends a visible node (top-level when `parent` is none).
-RegisterNode& AddNode(RegisterMap& map, RegisterNode* parent, const NodeFields& fields);
 
 // Groups "Odczyty" (one RO register of every data type: W1 WORD 42, I1 INT -2, R1 REAL 1,5,
 // P1 PREC 1,5, T1 TEXT AB, H1 HEX $2A) and "Nastawy" (ADR WORD RW 5; TRYB HEX RW $1 with radio
