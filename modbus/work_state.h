@@ -40,7 +40,6 @@ struct WorkState {
     std::u16string WrittenText;
     std::u16string DiagSubFunction;
     std::u16string DiagData;
-    bool Recording = false;
     std::vector<CalibrationEntry> CalibrationCounts;
 
     // The node the next action on "the current register" works on.

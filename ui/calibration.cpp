@@ -79,7 +79,7 @@ void Recorder::ShowCalibrationErrors() {
         p_.window.ShowError(message);
         calibrationErrors_.pop_front();
     }
-    if (State().Recording) RecordingTimer->start();
+    if (p_.marks.Recording) RecordingTimer->start();
 }
 
 void Recorder::ClearCalibrationBars() { CalibrationPlot->ClearBars(); }

@@ -20,7 +20,7 @@ void TForm1::cbxDeviceSelect() {
         return;
     }
 
-    if (State().Recording) recorder_->StopRecording();
+    if (marks_.Recording) recorder_->StopRecording();
     HighlightTimer->stop();
     treeModel_->BeginReplaceMap();
     State().DropNodeReferences();

@@ -239,7 +239,7 @@ void TForm1::ConnectSignals() {
     cbxDevice->installEventFilter(this);
     // Disconnecting, or finding the device gone, stops a recording before the port closes.
     connect(connection_.get(), &ConnectionPanel::closing, this, [this] {
-        if (State().Recording) recorder_->StopRecording();
+        if (marks_.Recording) recorder_->StopRecording();
     });
     connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
     connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });

@@ -75,14 +75,14 @@ void Recorder::StartRecording(const QString& name) {
         if (p_.log.LogChecked()) p_.log.AppendLogLine(u"ERR: " + name.toStdU16String());
         return;
     }
-    state.Recording = true;
+    marks.Recording = true;
     p_.tree.NodeChanged(marks.RecNode);
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
     WriteHeader(marks.RecNode->descriptor);
     if (CalibrationChecked()) state.CalibrationCounts.clear();
     if (const auto failure = ReadRecorded(marks.RecNode)) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
-        state.Recording = false;
+        marks.Recording = false;
         RegisterNode* const recorded = marks.RecNode;
         marks.RecNode = nullptr;
         p_.tree.NodeChanged(recorded);
@@ -90,7 +90,7 @@ void Recorder::StartRecording(const QString& name) {
         return;
     }
     // The first read may have found the device gone, which has already stopped the recording.
-    if (!state.Recording) return;
+    if (!marks.Recording) return;
     RecordingTimer->setInterval(marks.RecPeriod);
     // Errors of the first reply waiting for their box hold the timer; the box starts it when closed.
     if (calibrationErrors_.empty()) RecordingTimer->start();
@@ -106,7 +106,7 @@ std::optional<QString> Recorder::ReadRecorded(RegisterNode* node) {
 
 void Recorder::RecordingTick() {
     RegisterNode* recorded = p_.marks.RecNode;
-    if (!State().Recording || recorded == nullptr) return;
+    if (!p_.marks.Recording || recorded == nullptr) return;
     if (const auto failure = ReadRecorded(recorded)) {
         // Every later tick would fail alike: stop first, so no tick fires while the box is open.
         StopRecording();
@@ -115,7 +115,7 @@ void Recorder::RecordingTick() {
 }
 
 void Recorder::StopRecording() {
-    State().Recording = false;
+    p_.marks.Recording = false;
     RecordingTimer->stop();
     RegisterNode* const recorded = p_.marks.RecNode;
     p_.marks.RecNode = nullptr;

@@ -183,7 +183,7 @@ void TForm1::ShowTreeMenu(const QPoint& at) {
 }
 
 void TForm1::btResetClick() {
-    if (State().Recording) recorder_->StopRecording();
+    if (marks_.Recording) recorder_->StopRecording();
     RunExchange([](ModbusMaster& master, const ExchangeOptions& options) { return master.ResetCommunications(options); });
 }
 

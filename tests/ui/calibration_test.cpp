@@ -114,7 +114,7 @@ TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
     StartRun();
     EXPECT_TRUE(form->cbCal->isChecked());
     EXPECT_TRUE(form->spbRec->isChecked());
-    EXPECT_TRUE(form->State().Recording);
+    EXPECT_TRUE(form->WinState().Recording);
     EXPECT_TRUE(form->Chart1->isVisible());
     EXPECT_FALSE(form->eVal->isEnabled());
     EXPECT_FALSE(form->Button1->isEnabled());
@@ -138,7 +138,7 @@ TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
 
     QTest::mouseClick(form->spbRec, Qt::LeftButton);
     EXPECT_FALSE(form->cbCal->isChecked());
-    EXPECT_FALSE(form->State().Recording);
+    EXPECT_FALSE(form->WinState().Recording);
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 2}})) << "the chart stays after the run";
     EXPECT_TRUE(presenter.errors.isEmpty());
 }
@@ -339,7 +339,7 @@ TEST_F(CalibrationTest, ARunThatCannotStartTakesNoRoomForTheEmptyChartAndStaysCh
         EXPECT_TRUE(Chart().Series1().empty());
         EXPECT_TRUE(form->cbCal->isChecked());
         EXPECT_TRUE(form->spbRec->isChecked());
-        EXPECT_FALSE(form->State().Recording);
+        EXPECT_FALSE(form->WinState().Recording);
         QTest::mouseClick(form->spbRec, Qt::LeftButton);
         EXPECT_FALSE(form->cbCal->isChecked());
         LogMenu(form->Wyczy1);
@@ -351,7 +351,7 @@ TEST_F(CalibrationTest, AfterResetTheButtonStaysDownAndEveryReplyStillCounts) {
     Script({IntReply(100), ResetEcho()});
     StartRun();
     QTest::mouseClick(form->btReset, Qt::LeftButton);
-    EXPECT_FALSE(form->State().Recording);
+    EXPECT_FALSE(form->WinState().Recording);
     EXPECT_FALSE(form->RecordingTimer->isActive());
     EXPECT_TRUE(form->cbCal->isChecked());
     EXPECT_TRUE(form->spbRec->isChecked());

@@ -63,7 +63,7 @@ TEST_F(NetworkPortTest, ADroppedConnectionShowsRedStopsTheRecordingAndPickingAga
     ASSERT_TRUE(QTest::qWaitFor([&] { return Indicator() == kRed; }, 10000));
     EXPECT_FALSE(form->Connected());
     EXPECT_TRUE(form->shConnect->toolTip().contains("Połączenie zerwane")) << "the red square says why";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Recording; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->WinState().Recording; }, 10000));
     EXPECT_EQ(LogLines().last(), "") << "the recording ends with its closing empty line";
 
     StartServer();

@@ -67,7 +67,7 @@ protected:
     }
 
     void ExpectIdle(const char* when) {
-        EXPECT_FALSE(form->State().Recording) << when;
+        EXPECT_FALSE(form->WinState().Recording) << when;
         EXPECT_EQ(form->WinState().RecNode, nullptr) << when;
         EXPECT_FALSE(form->RecordingTimer->isActive()) << when;
         EXPECT_TRUE(form->VT->isEnabled()) << when;
@@ -147,7 +147,7 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
         EXPECT_EQ(form->Memo1->document()->documentMargin(), 10) << "emptying keeps the margins";
         EXPECT_EQ(form->Memo1->tabStopDistance(), tabStops);
         EXPECT_TRUE(form->spbRec->isChecked());
-        EXPECT_TRUE(form->State().Recording);
+        EXPECT_TRUE(form->WinState().Recording);
         EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
         EXPECT_EQ(form->RecordingTimer->interval(), kFastPeriod);
         EXPECT_TRUE(form->RecordingTimer->isActive());
@@ -254,7 +254,7 @@ TEST_F(RecordingTest, ALostDeviceStopsTheRecording) {
     RecordFromMenu(u"STALA");
     ASSERT_TRUE(WaitForValueLines(1));
     sim->Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Recording; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->WinState().Recording; }, 10000));
     ExpectIdle("device lost");
     EXPECT_FALSE(form->Connected());
     EXPECT_TRUE(form->spbRec->isChecked());

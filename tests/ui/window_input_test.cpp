@@ -127,12 +127,12 @@ TEST_F(WindowInputTest, MarksStayVisibleWhereTheUserLooks) {
     EXPECT_GT(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::AddressColumn), kNavy), 3) << "navy on the selected row";
 
     RowMenu(IndexOf(u"W1"), form->mnRejestracja);
-    ASSERT_TRUE(form->State().Recording);
+    ASSERT_TRUE(form->WinState().Recording);
     EXPECT_FALSE(form->VT->isEnabled());
     EXPECT_GT(PixelsOf(IndexOf(u"W1", RegisterTreeModel::ValueColumn), kGreen), 3) << "the recorded value is green";
     EXPECT_EQ(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::AddressColumn), kNavy), 0) << "a disabled tree is grey";
     ClickButton(form->spbRec);
-    EXPECT_FALSE(form->State().Recording);
+    EXPECT_FALSE(form->WinState().Recording);
     EXPECT_EQ(PixelsOf(IndexOf(u"W1", RegisterTreeModel::ValueColumn), kGreen), 0);
 }
 

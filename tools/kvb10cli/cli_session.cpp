@@ -132,7 +132,6 @@ private:
     // As the record button does: header lines, a read at once, then one per period.
     void Record(RegisterNode& node) {
         exchange_.recording = true;
-        master_.State().Recording = true;
         const std::string mapName = std::filesystem::path(options_.map).filename().string();
         for (const std::u16string& line :
              RecordingHeaderLines(LocalTimeNow(), Utf8ToUtf16Lenient(mapName), exchange_.slaveText, node.descriptor))
@@ -154,7 +153,6 @@ private:
 
     // As the record button going up: the recording ends with an empty line.
     void StopRecording() {
-        master_.State().Recording = false;
         exchange_.recording = false;
         host_.AppendLogLine(u"");
     }
@@ -163,7 +161,7 @@ private:
     // here rather than report every remaining request as unanswered.
     void EndIfPortGone() {
         if (!link_->Lost()) return;
-        if (master_.State().Recording) StopRecording();
+        if (exchange_.recording) StopRecording();
         throw PortGone("port " + options_.port + " has gone: the device was disconnected or its simulator ended");
     }
 
