@@ -1,7 +1,8 @@
 // kvb10cli on network links: tcp:// to the simulator's Modbus TCP server and rtu+tcp:// to its
 // gateway face print what the serial port prints; a host that does not answer and a connection
 // dropped in the middle of a recording end the command in bounded time, and so does a name
-// server that never answers.
+// server that never answers; a slow device is waited for as long as the user says, or the
+// network's default.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -27,11 +28,20 @@ using Clock = std::chrono::steady_clock;
 
 class CliNetwork : public testing::Test {
 protected:
+    // `wire`: the simulator's wire options.
+    explicit CliNetwork(const std::vector<std::string>& wire = {})
+        : sim{mapPath, Options({"--no-publish", "--tcp", tcp, "--rtu-tcp", rtu}, wire)} {}
+
+    static std::vector<std::string> Options(std::vector<std::string> faces, const std::vector<std::string>& wire) {
+        faces.insert(faces.end(), wire.begin(), wire.end());
+        return faces;
+    }
+
     TempDir dir;
     std::string mapPath = WriteSimMap(dir / "sim.dat").string();
     std::string tcp = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
     std::string rtu = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-    SimProcess sim{mapPath, {"--no-publish", "--tcp", tcp, "--rtu-tcp", rtu}};
+    SimProcess sim;
 
     ProgramRun Run(const std::string& port, std::vector<std::string> args) {
         std::vector<std::string> all = {"--port", port, "--map", mapPath};
@@ -75,6 +85,33 @@ TEST_F(CliNetwork, ConnectionDroppedMidRecordingEndsItWithTheClosingLine) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(run.out.ends_with("\n\n")) << run.out;
     EXPECT_NE(run.err.find("has gone"), std::string::npos) << run.err;
+}
+
+// A device that takes 200 ms before each reply, behind the network.
+class CliSlowNetwork : public CliNetwork {
+protected:
+    CliSlowNetwork() : CliNetwork({"--turnaround", "200"}) {}
+};
+
+TEST_F(CliSlowNetwork, GivenReplyTimeOutIsKeptAndNoneIsTheNetworksLongerDefault) {
+    const struct {
+        std::vector<std::string> timeout;
+        int status;
+    } cases[] = {
+        {{"--timeout", "40"}, 1},
+        {{}, 0},
+        {{"--timeout", "500"}, 0},
+    };
+    for (const std::string& port : {"tcp://" + tcp, "rtu+tcp://" + rtu}) {
+        for (const auto& c : cases) {
+            std::vector<std::string> args = c.timeout;
+            args.insert(args.end(), {"read", "OFS"});
+            const ProgramRun run = Run(port, args);
+            const std::string what = port + (c.timeout.empty() ? " without --timeout" : " --timeout " + c.timeout.back());
+            EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+            EXPECT_EQ(run.err.find("no reply") != std::string::npos, c.status == 1) << what << ": " << run.err;
+        }
+    }
 }
 
 // A name server that takes every query and never answers, at kAddress port 53.
