@@ -17,21 +17,20 @@ LinkOpening OpenSerial(const std::string& name, const std::string& mode, std::ui
     return {std::move(link), {}};
 }
 
-LinkOpening OpenNetwork(const LinkAddress& address, std::uint16_t replyTimeoutMs) {
-    // The serial default means the user chose none: a gateway gets a default of its own.
-    const auto chosen = replyTimeoutMs == kDefaultReplyTimeoutMs ? std::nullopt : std::optional(replyTimeoutMs);
+LinkOpening OpenNetwork(const LinkAddress& address, std::optional<std::uint16_t> replyTimeoutMs) {
     std::string error;
-    std::unique_ptr<Link> link = OpenNetworkLink(address, chosen, error);
+    std::unique_ptr<Link> link = OpenNetworkLink(address, replyTimeoutMs, error);
     return {std::move(link), error};
 }
 
 }  // namespace
 
-LinkOpening OpenLink(std::string_view portText, const std::string& mode, std::uint16_t replyTimeoutMs) {
+LinkOpening OpenLink(std::string_view portText, const std::string& mode, std::optional<std::uint16_t> replyTimeoutMs) {
     std::string why;
     const auto address = ParseLinkAddress(portText, why);
     if (!address) return {nullptr, why};
-    if (address->kind == LinkKind::Serial) return OpenSerial(address->target, mode, replyTimeoutMs);
+    if (address->kind == LinkKind::Serial)
+        return OpenSerial(address->target, mode, replyTimeoutMs.value_or(kDefaultReplyTimeoutMs));
     return OpenNetwork(*address, replyTimeoutMs);
 }
 

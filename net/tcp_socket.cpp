@@ -1,7 +1,5 @@
 #include "net/tcp_socket.h"
 
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,14 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace kvb {
 namespace {
-
-struct AddressListFree {
-    void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
 
 // Waits for `events` on `descriptor` until `deadline`; the revents, 0 when the time ran out.
 short WaitFor(int descriptor, short events, const Deadline& deadline) {
@@ -34,22 +27,18 @@ bool Gone(int error) { return error != EAGAIN && error != EWOULDBLOCK && error !
 
 }  // namespace
 
-bool TcpSocket::Connect(const std::string& host, std::uint16_t port, const Deadline& deadline, std::string& error) {
+bool TcpSocket::Connect(const std::string& host, std::uint16_t port, const Deadline& deadline, std::string& error,
+                        const HostResolver& resolve) {
     Close();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
-    addrinfo* found = nullptr;
-    const int resolved = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (resolved != 0) {
-        error = gai_strerror(resolved);
+    const HostAddresses found = LookUpHost(host, port, deadline, resolve);
+    if (found.addresses.empty()) {
+        error = found.error;
         return false;
     }
-    const std::unique_ptr<addrinfo, AddressListFree> list(found);
     int failure = ETIMEDOUT;
-    for (const addrinfo* a = found; a != nullptr && !deadline.Expired(); a = a->ai_next) {
-        if (ConnectOne(a->ai_addr, a->ai_addrlen, a->ai_family, deadline, failure)) {
+    for (const SocketAddress& address : found.addresses) {
+        if (deadline.Expired()) break;
+        if (ConnectOne(address, deadline, failure)) {
             error.clear();
             return true;
         }
@@ -58,13 +47,13 @@ bool TcpSocket::Connect(const std::string& host, std::uint16_t port, const Deadl
     return false;
 }
 
-bool TcpSocket::ConnectOne(const void* address, unsigned addressLength, int family, const Deadline& deadline, int& failure) {
-    descriptor_ = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+bool TcpSocket::ConnectOne(const SocketAddress& address, const Deadline& deadline, int& failure) {
+    descriptor_ = socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (descriptor_ < 0) {
         failure = errno;
         return false;
     }
-    int result = connect(descriptor_, static_cast<const sockaddr*>(address), addressLength);
+    int result = connect(descriptor_, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
     if (result != 0 && errno == EINPROGRESS) {
         if (WaitFor(descriptor_, POLLOUT, deadline) == 0) {
             errno = ETIMEDOUT;

@@ -1,11 +1,12 @@
 #pragma once
-// A TCP client connection for the network links: connecting ends by a deadline (non-blocking
-// connect through the system resolver's addresses), reads and writes end by theirs, and a peer
+// A TCP client connection for the network links: connecting ends by a deadline (the name's
+// lookup included, then a non-blocking connect to each of its addresses), reads and writes end by theirs, and a peer
 // that closes or resets is told apart from a peer that is merely slow.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "net/host_lookup.h"
 #include "serial/deadline.h"
 
 namespace kvb {
@@ -28,9 +29,11 @@ public:
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
-    // Tries each address `host` resolves to until one accepts, all before `deadline`. On failure
-    // returns false and leaves why in `error` (the resolver's or the system's text).
-    bool Connect(const std::string& host, std::uint16_t port, const Deadline& deadline, std::string& error);
+    // Tries each address `host` resolves to (through `resolve`) until one accepts, all before
+    // `deadline`. On failure returns false and leaves why in `error` (the resolver's or the
+    // system's text).
+    bool Connect(const std::string& host, std::uint16_t port, const Deadline& deadline, std::string& error,
+                 const HostResolver& resolve = SystemResolve);
     bool IsOpen() const { return descriptor_ >= 0; }
     void Close();
 
@@ -44,7 +47,7 @@ public:
     bool PeerGone();
 
 private:
-    bool ConnectOne(const void* address, unsigned addressLength, int family, const Deadline& deadline, int& failure);
+    bool ConnectOne(const SocketAddress& address, const Deadline& deadline, int& failure);
 
     int descriptor_ = -1;
 };

@@ -7,8 +7,8 @@
 
 namespace kvb::sim {
 
-ModbusTcpConnection::ModbusTcpConnection(int socket, ModbusResponder& responder)
-    : socket_(socket), responder_(responder) {
+ModbusTcpConnection::ModbusTcpConnection(int socket, ModbusResponder& responder, const WirePlan& wire)
+    : TcpConnection(socket, wire), responder_(responder) {
     // Never connected: the context only receives on the accepted socket.
     context_ = modbus_new_tcp_pi("127.0.0.1", "502");
     if (context_ == nullptr) throw std::runtime_error("modbus_new_tcp_pi failed");
@@ -30,7 +30,7 @@ bool ModbusTcpConnection::OnReadable() {
     if (request.empty() || !responder_.Addressed(request)) return true;
     const std::vector<std::uint8_t> reply = responder_.Answer(request);
     const std::size_t length = MbapFromRtu(reply.data(), reply.size(), transactionId, adu, sizeof adu);
-    if (length > 0) SendToClient(socket_, adu, length);
+    if (length > 0) Reply(request, std::vector<std::uint8_t>(adu, adu + length));
     return true;
 }
 

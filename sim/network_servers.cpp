@@ -14,15 +14,16 @@ std::string AddressText(const char* scheme, const LinkAddress& where) {
 }  // namespace
 
 NetworkServers::NetworkServers(const SimOptions& options, ModbusResponder& responder) {
+    const WirePlan& wire = options.wire;
     if (options.modbusTcp) {
-        servers_.push_back(std::make_unique<TcpServer>(*options.modbusTcp, [&responder](int socket) {
-            return std::make_unique<ModbusTcpConnection>(socket, responder);
+        servers_.push_back(std::make_unique<TcpServer>(*options.modbusTcp, [&responder, &wire](int socket) {
+            return std::make_unique<ModbusTcpConnection>(socket, responder, wire);
         }));
         addresses_.push_back(AddressText("tcp://", *options.modbusTcp));
     }
     if (options.rtuOverTcp) {
-        servers_.push_back(std::make_unique<TcpServer>(*options.rtuOverTcp, [&responder](int socket) {
-            return std::make_unique<RtuTcpConnection>(socket, responder);
+        servers_.push_back(std::make_unique<TcpServer>(*options.rtuOverTcp, [&responder, &wire](int socket) {
+            return std::make_unique<RtuTcpConnection>(socket, responder, wire);
         }));
         addresses_.push_back(AddressText("rtu+tcp://", *options.rtuOverTcp));
     }

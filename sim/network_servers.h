@@ -14,7 +14,8 @@ namespace kvb::sim {
 
 class NetworkServers {
 public:
-    // Throws std::runtime_error when an address cannot be served.
+    // Throws std::runtime_error when an address cannot be served. `options` must outlive the
+    // servers (their replies keep to its wire plan).
     NetworkServers(const SimOptions& options, ModbusResponder& responder);
 
     // What is served, as the tool's port field takes it: "tcp://HOST:PORT", "rtu+tcp://HOST:PORT".

@@ -42,7 +42,10 @@ const char* const kUsage =
     "  --exception ADDR answer exception 04 to reads and writes touching register ADDR\n"
     "                   (may be given more than once)\n"
     "  --help           this text\n"
-    "Numbers are decimal, or hexadecimal after '$' or '0x'.\n";
+    "Numbers are decimal, or hexadecimal after '$' or '0x'. The network faces keep to\n"
+    "--turnaround, --late and --exception as the pseudo-terminal does and send each reply\n"
+    "whole; --baud, --parity, --stop-bits, --echo, --drop and --corrupt are the\n"
+    "pseudo-terminal's alone (a network face never echoes).\n";
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "sim/register_range.h"
 #include "sim/stop_signals.h"
 
 namespace kvb::sim {
@@ -88,13 +87,8 @@ void RequestServer::AnswerPending(Clock::time_point requestEnd) {
         std::vector<std::uint8_t> reply = responder_.Answer(*request);
         if (reply.empty()) continue;
         if (counter_.CorruptNextReply()) reply.back() ^= 0xFF;
-        paced_.Send(reply, requestEnd + wire_.turnaround + LateFor(*request));
+        paced_.Send(reply, requestEnd + ReplyDelay(wire_, *request));
     }
-}
-
-std::chrono::milliseconds RequestServer::LateFor(const std::vector<std::uint8_t>& request) const {
-    const auto chosen = FirstIn(wire_.late, RangeOf(request));
-    return chosen == wire_.late.end() ? 0ms : chosen->second;
 }
 
 void RequestServer::Pause(int ms) {

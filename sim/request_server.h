@@ -30,7 +30,6 @@ private:
     void Receive();
     // Answers the whole requests received so far; `requestEnd` is when the last one was over on the line.
     void AnswerPending(PacedLine::Clock::time_point requestEnd);
-    std::chrono::milliseconds LateFor(const std::vector<std::uint8_t>& request) const;
     // Sleeps `ms`, cut short by a stop signal.
     void Pause(int ms);
     void Send(const std::vector<std::uint8_t>& bytes);

@@ -14,8 +14,7 @@ bool RtuTcpConnection::OnReadable() {
     framer_.Append(bytes, static_cast<std::size_t>(got));
     while (auto request = framer_.NextRequest()) {
         if (!responder_.Addressed(*request)) continue;
-        const std::vector<std::uint8_t> reply = responder_.Answer(*request);
-        SendToClient(socket_, reply.data(), reply.size());
+        Reply(*request, responder_.Answer(*request));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -41,13 +42,27 @@ void TcpServer::Run(std::stop_token stop) {
     while (!stop.stop_requested() && !StopRequested()) {
         watches.assign(1, pollfd{listening_, POLLIN, 0});
         for (const Client& c : clients_) watches.push_back(pollfd{c.socket, POLLIN, 0});
-        if (poll(watches.data(), watches.size(), kStopCheckMs) <= 0) continue;
-        // From the back, so dropping a client leaves the indices still to look at in place.
-        for (std::size_t i = watches.size() - 1; i > 0; --i) {
-            if (watches[i].revents != 0 && !clients_[i - 1].handler->OnReadable()) Drop(i - 1);
+        if (poll(watches.data(), watches.size(), WaitMilliseconds()) > 0) {
+            // From the back, so dropping a client leaves the indices still to look at in place.
+            for (std::size_t i = watches.size() - 1; i > 0; --i) {
+                if (watches[i].revents != 0 && !clients_[i - 1].handler->OnReadable()) Drop(i - 1);
+            }
+            if (watches[0].revents != 0) Accept();
         }
-        if (watches[0].revents != 0) Accept();
+        const auto now = TcpConnection::Clock::now();
+        for (const Client& c : clients_) c.handler->SendDue(now);
     }
+}
+
+int TcpServer::WaitMilliseconds() const {
+    const auto now = TcpConnection::Clock::now();
+    auto wait = std::chrono::milliseconds(kStopCheckMs);
+    for (const Client& c : clients_) {
+        const auto due = c.handler->NextDue();
+        // Rounded up, so the wait never ends before the reply is due.
+        if (due) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*due - now));
+    }
+    return static_cast<int>(std::max(wait, std::chrono::milliseconds(0)).count());
 }
 
 void TcpServer::Accept() {
@@ -61,15 +76,6 @@ void TcpServer::Drop(std::size_t index) {
     const int socket = clients_[index].socket;
     clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
     close(socket);
-}
-
-void SendToClient(int socket, const std::uint8_t* bytes, std::size_t count) {
-    std::size_t sent = 0;
-    while (sent < count) {
-        const ssize_t n = send(socket, bytes + sent, count - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace kvb::sim

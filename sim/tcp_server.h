@@ -1,22 +1,16 @@
 #pragma once
 // A listening TCP socket and its connections, served on a thread of their own until a stop
-// signal or the owner's stop: each connection's bytes go to a handler made for it when it came.
-#include <cstdint>
+// signal or the owner's stop: each connection's bytes go to a handler made for it when it came,
+// and its replies go out when they are due.
 #include <functional>
 #include <memory>
 #include <stop_token>
 #include <vector>
 
 #include "link/link_address.h"
+#include "sim/tcp_connection.h"
 
 namespace kvb::sim {
-
-class TcpConnection {
-public:
-    virtual ~TcpConnection() = default;
-    // Its socket has bytes or has hung up; false ends the connection.
-    virtual bool OnReadable() = 0;
-};
 
 class TcpServer {
 public:
@@ -39,6 +33,8 @@ private:
         std::unique_ptr<TcpConnection> handler;
     };
 
+    // Until the next reply is due, but short enough to see a stop soon.
+    int WaitMilliseconds() const;
     void Accept();
     void Drop(std::size_t index);
 
@@ -46,9 +42,5 @@ private:
     Handler handler_;
     std::vector<Client> clients_;
 };
-
-// Sends all of `bytes` on a connection's socket; a client that does not take them in time or has
-// gone loses them.
-void SendToClient(int socket, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace kvb::sim

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "serial/line_settings.h"
 
@@ -20,5 +21,9 @@ struct WirePlan {
     // Requests touching one of these registers are answered this much later still.
     std::map<std::uint16_t, std::chrono::milliseconds> late;
 };
+
+// From the end of `request` (a whole one) to the start of its reply: the turnaround, and the
+// lateness of the first chosen register it touches.
+std::chrono::milliseconds ReplyDelay(const WirePlan& wire, const std::vector<std::uint8_t>& request);
 
 }  // namespace kvb::sim

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 
+#include "link/link_address.h"
 #include "link/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
@@ -92,8 +93,11 @@ void ConnectionPanel::Connect() {
     if (link_ != nullptr) Disconnect();
     const std::string mode = ComposeModeText(c_.cbxBaud->currentText().toStdString(), c_.cbxParity->currentIndex());
     // The reply time-out typed beside the lists; the link adds what its line needs.
-    LinkOpening opening =
-        OpenLink(c_.ComCBox->currentText().toStdString(), mode, ReplyTimeoutOfText(c_.eTimeout->text()));
+    const std::string port = c_.ComCBox->currentText().toStdString();
+    const std::uint16_t typed = ReplyTimeoutOfText(c_.eTimeout->text());
+    // The field's serial default counts as no choice on the network, where gateways need longer.
+    const bool unchosen = typed == kDefaultReplyTimeoutMs && IsNetworkLink(port);
+    LinkOpening opening = OpenLink(port, mode, unchosen ? std::nullopt : std::optional(typed));
     if (opening.link == nullptr) {
         ShowIndicator(kIndicatorFailed, QString::fromStdString(opening.error));
         return;

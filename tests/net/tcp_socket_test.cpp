@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "tests/support/loopback_listener.h"
@@ -72,6 +77,92 @@ TEST(TcpConnect, HostThatNeverAnswersIsGivenUpAtTheConnectTimeOut) {
     EXPECT_GE(waited, 290ms);
     EXPECT_LT(waited, 300ms + kSlack);
     EXPECT_FALSE(error.empty());
+}
+
+// A lookup kept waiting until the test lets it go, as by a name server that does not answer.
+struct HeldLookup {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = true;
+    int calls = 0;
+    HostAddresses answer;
+
+    void Release() {
+        const std::lock_guard lock(mutex);
+        held = false;
+        released.notify_all();
+    }
+    int Calls() {
+        const std::lock_guard lock(mutex);
+        return calls;
+    }
+};
+
+// Shares only `lookup` with the thread that runs it.
+HostResolver HeldResolver(std::shared_ptr<HeldLookup> lookup) {
+    return [lookup](const std::string&, std::uint16_t) {
+        std::unique_lock lock(lookup->mutex);
+        ++lookup->calls;
+        lookup->released.wait(lock, [&lookup] { return !lookup->held; });
+        return lookup->answer;
+    };
+}
+
+TEST(TcpConnect, NameLookupEndsByTheDeadline) {
+    LoopbackListener listener;
+    const struct {
+        const char* what;
+        std::optional<std::chrono::milliseconds> answerAfter;  // none: not before the deadline
+        bool known;
+        bool connects;
+        std::chrono::milliseconds fastest;
+        std::chrono::milliseconds slowest;
+    } cases[] = {
+        {"answer in time", 100ms, true, true, 95ms, 100ms + kSlack},
+        {"no answer", std::nullopt, true, false, 290ms, 300ms + kSlack},
+        {"unknown name", 0ms, false, false, 0ms, kSlack},
+    };
+    for (const auto& c : cases) {
+        auto lookup = std::make_shared<HeldLookup>();
+        lookup->answer = c.known ? SystemResolve("127.0.0.1", listener.Port()) : HostAddresses{{}, "Name or service not known"};
+        std::jthread answering;
+        if (c.answerAfter) {
+            answering = std::jthread([lookup, after = *c.answerAfter] {
+                std::this_thread::sleep_for(after);
+                lookup->Release();
+            });
+        }
+        TcpSocket client;
+        std::string error;
+        const auto start = Clock::now();
+        const bool connected = client.Connect("plc.example", listener.Port(), Deadline::After(300ms), error, HeldResolver(lookup));
+        const auto waited = Clock::now() - start;
+        EXPECT_EQ(connected, c.connects) << c.what << ": " << error;
+        EXPECT_GE(waited, c.fastest) << c.what;
+        EXPECT_LT(waited, c.slowest) << c.what;
+        EXPECT_EQ(error.empty(), c.connects) << c.what;
+        if (connected) close(listener.Accept());
+
+        // The abandoned lookup ends by itself and drops its answer: the test's is the last hold.
+        lookup->Release();
+        answering = {};
+        const auto end = Clock::now() + 5s;
+        while (lookup.use_count() > 1 && Clock::now() < end) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(lookup.use_count(), 1) << c.what;
+        EXPECT_EQ(lookup->Calls(), 1) << c.what;
+    }
+}
+
+TEST(TcpConnect, NumericAddressIsNeverLookedUpAndANameGoesToTheSystemResolver) {
+    LoopbackListener listener;
+    auto lookup = std::make_shared<HeldLookup>();
+    TcpSocket client;
+    std::string error;
+    EXPECT_TRUE(client.Connect("127.0.0.1", listener.Port(), Deadline::After(2s), error, HeldResolver(lookup))) << error;
+    EXPECT_EQ(lookup->Calls(), 0);
+    close(listener.Accept());
+    EXPECT_TRUE(client.Connect("localhost", listener.Port(), Deadline::After(2s), error)) << error;
+    close(listener.Accept());
 }
 
 TEST(TcpReceive, SilentServerEndsTheReadAtItsDeadline) {

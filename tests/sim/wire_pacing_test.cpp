@@ -1,9 +1,13 @@
 // The simulator as a wire: replies at the line's rate after the device's turnaround, an
-// adapter's echo, late replies for chosen registers.
+// adapter's echo, late replies for chosen registers; on the network faces the turnaround and the
+// late replies alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "net/open_network_link.h"
+#include "tests/net/net_fixture.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/sim_process.h"
 
@@ -133,6 +137,45 @@ TEST_F(WirePacing, RequestDuringALateReplyIsAnsweredAfterIt) {
     Bytes expected = kReply5;
     expected.insert(expected.end(), kReply6.begin(), kReply6.end());
     EXPECT_EQ(line.ReceiveCount(expected.size()), expected);
+}
+
+RequestFrame FrameOf(const Bytes& request) {
+    RequestFrame frame;
+    std::copy(request.begin(), request.end(), frame.Bytes);
+    frame.FrameLength = static_cast<std::uint8_t>(request.size());
+    return frame;
+}
+
+// Through the links, as the tool reads. At 50 baud the reply alone would take 1.5 s, and an echo
+// would spoil it: neither is a network face's.
+TEST_F(WirePacing, NetworkFacesAnswerAfterTheTurnaroundAndLateRegistersOnly) {
+    const std::uint16_t tcp = FreeLoopbackPort();
+    const std::uint16_t rtu = FreeLoopbackPort();
+    SimProcess sim(map, {"--no-pty", "--tcp", "127.0.0.1:" + std::to_string(tcp), "--rtu-tcp",
+                         "127.0.0.1:" + std::to_string(rtu), "--turnaround", "100", "--late", "5:150", "--baud", "50",
+                         "--echo"});
+    const struct {
+        const char* what;
+        Bytes request;
+        Bytes reply;
+        std::chrono::milliseconds delay;
+    } cases[] = {
+        {"turnaround", kRead6, kReply6, 100ms},
+        {"late register", kRead5, kReply5, 250ms},
+    };
+    for (const LinkAddress& address :
+         {LinkAddress{LinkKind::ModbusTcp, "127.0.0.1", tcp}, LinkAddress{LinkKind::RtuOverTcp, "127.0.0.1", rtu}}) {
+        std::string error;
+        const auto link = OpenNetworkLink(address, 3000, error);
+        ASSERT_NE(link, nullptr) << error;
+        for (const auto& c : cases) {
+            const auto start = Clock::now();
+            EXPECT_EQ(Exchange(*link, FrameOf(c.request)), c.reply) << address.port << " " << c.what;
+            const auto waited = Since(start);
+            EXPECT_GE(waited, c.delay) << address.port << " " << c.what;
+            EXPECT_LT(waited, c.delay + kSlack) << address.port << " " << c.what;
+        }
+    }
 }
 
 TEST(WireOptions, BadValuesAreRefused) {

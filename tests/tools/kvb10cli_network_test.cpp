@@ -1,12 +1,20 @@
 // kvb10cli on network links: tcp:// to the simulator's Modbus TCP server and rtu+tcp:// to its
 // gateway face print what the serial port prints; a host that does not answer and a connection
-// dropped in the middle of a recording end the command in bounded time.
+// dropped in the middle of a recording end the command in bounded time, and so does a name
+// server that never answers; a slow device is waited for as long as the user says, or the
+// network's default.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "tests/modbus/sim_map.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sim_process.h"
@@ -20,11 +28,20 @@ using Clock = std::chrono::steady_clock;
 
 class CliNetwork : public testing::Test {
 protected:
+    // `wire`: the simulator's wire options.
+    explicit CliNetwork(const std::vector<std::string>& wire = {})
+        : sim{mapPath, Options({"--no-publish", "--tcp", tcp, "--rtu-tcp", rtu}, wire)} {}
+
+    static std::vector<std::string> Options(std::vector<std::string> faces, const std::vector<std::string>& wire) {
+        faces.insert(faces.end(), wire.begin(), wire.end());
+        return faces;
+    }
+
     TempDir dir;
     std::string mapPath = WriteSimMap(dir / "sim.dat").string();
     std::string tcp = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
     std::string rtu = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-    SimProcess sim{mapPath, {"--no-publish", "--tcp", tcp, "--rtu-tcp", rtu}};
+    SimProcess sim;
 
     ProgramRun Run(const std::string& port, std::vector<std::string> args) {
         std::vector<std::string> all = {"--port", port, "--map", mapPath};
@@ -68,6 +85,88 @@ TEST_F(CliNetwork, ConnectionDroppedMidRecordingEndsItWithTheClosingLine) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(run.out.ends_with("\n\n")) << run.out;
     EXPECT_NE(run.err.find("has gone"), std::string::npos) << run.err;
+}
+
+// A device that takes 200 ms before each reply, behind the network.
+class CliSlowNetwork : public CliNetwork {
+protected:
+    CliSlowNetwork() : CliNetwork({"--turnaround", "200"}) {}
+};
+
+TEST_F(CliSlowNetwork, GivenReplyTimeOutIsKeptAndNoneIsTheNetworksLongerDefault) {
+    const struct {
+        std::vector<std::string> timeout;
+        int status;
+    } cases[] = {
+        {{"--timeout", "40"}, 1},
+        {{}, 0},
+        {{"--timeout", "500"}, 0},
+    };
+    for (const std::string& port : {"tcp://" + tcp, "rtu+tcp://" + rtu}) {
+        for (const auto& c : cases) {
+            std::vector<std::string> args = c.timeout;
+            args.insert(args.end(), {"read", "OFS"});
+            const ProgramRun run = Run(port, args);
+            const std::string what = port + (c.timeout.empty() ? " without --timeout" : " --timeout " + c.timeout.back());
+            EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+            EXPECT_EQ(run.err.find("no reply") != std::string::npos, c.status == 1) << what << ": " << run.err;
+        }
+    }
+}
+
+// A name server that takes every query and never answers, at kAddress port 53.
+class SilentNameServer {
+public:
+    static constexpr const char* kAddress = "127.53.0.1";
+
+    SilentNameServer() {
+        descriptor_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(53);
+        inet_pton(AF_INET, kAddress, &at.sin_addr);
+        if (descriptor_ >= 0 && bind(descriptor_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+            close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+    ~SilentNameServer() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    SilentNameServer(const SilentNameServer&) = delete;
+    SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+    bool Listening() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_ = -1;
+};
+
+// The system resolver itself kept waiting: kvb10cli runs in a mount namespace of its own whose
+// /etc/resolv.conf names the silent server and lets a lookup wait 30 s. Making the namespace and
+// listening on port 53 take rights a test may lack: skipped then.
+TEST(CliNameLookup, SilentNameServerIsGivenUpAtTheConnectTimeOut) {
+    TempDir dir;
+    SilentNameServer server;
+    if (!server.Listening()) GTEST_SKIP() << "cannot listen on port 53";
+    if (RunCommand({"unshare", "-m", "true"}, dir / "probe.txt").status != 0) GTEST_SKIP() << "no mount namespace";
+    const std::filesystem::path conf = dir / "resolv.conf";
+    std::ofstream(conf) << "nameserver " << SilentNameServer::kAddress << "\noptions timeout:30 attempts:1\n";
+    const std::string map = WriteSimMap(dir / "sim.dat").string();
+
+    const auto start = Clock::now();
+    const CommandResult run = RunCommand(
+        {"unshare", "-m", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"", conf.string(),
+         KVB_BIN_DIR "/kvb10cli", "--port", "tcp://plc.example:502", "--map", map, "read", "OFS"},
+        dir / "run.txt", 20s);
+    const auto waited = Clock::now() - start;
+    if (run.output.find("Name lookup timed out") == std::string::npos && waited < 2900ms)
+        GTEST_SKIP() << "the name did not go to the silent server: " << run.output;
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("cannot connect to tcp://plc.example:502"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Name lookup timed out"), std::string::npos) << run.output;
+    EXPECT_GE(waited, 2900ms);
+    EXPECT_LT(waited, 3s + 1500ms);
 }
 
 }  // namespace

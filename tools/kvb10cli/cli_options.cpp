@@ -14,7 +14,7 @@ namespace kvb::cli {
 const char* const kUsage =
     "usage: kvb10cli ports\n"
     "       kvb10cli --help\n"
-    "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout 40] --map MAP.dat\n"
+    "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout MS] --map MAP.dat\n"
     "                [--debug]\n"
     "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n";
 
@@ -99,10 +99,11 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--period") {
             options.periodMs = NonNegativeNumber(arg, value);
         } else if (arg == "--timeout") {
-            options.timeoutMs = NonNegativeNumber(arg, value);
-            if (options.timeoutMs < kMinReplyTimeoutMs || options.timeoutMs > kMaxReplyTimeoutMs)
+            const int ms = NonNegativeNumber(arg, value);
+            if (ms < kMinReplyTimeoutMs || ms > kMaxReplyTimeoutMs)
                 throw UsageError("--timeout wants milliseconds from " + std::to_string(kMinReplyTimeoutMs) + " to " +
                                  std::to_string(kMaxReplyTimeoutMs) + ", not \"" + value + "\"");
+            options.timeoutMs = static_cast<std::uint16_t>(ms);
         } else if (arg == "--count") {
             options.count = NonNegativeNumber(arg, value);
         } else {

@@ -1,10 +1,10 @@
 #pragma once
 // The command line of kvb10cli, and the line settings it composes as the connection panel does.
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "serial/line_timing.h"
 
 namespace kvb::cli {
 
@@ -21,7 +21,8 @@ struct CliOptions {
     std::string slave = "1";
     std::string map;
     bool debug = false;
-    int timeoutMs = kDefaultReplyTimeoutMs;  // the reply time-out, raised for slow devices
+    // The reply time-out, raised for slow devices; none: the link's default (serial or network).
+    std::optional<std::uint16_t> timeoutMs;
     bool help = false;  // --help or -h: the usage, nothing else
     int periodMs = 1000;
     int count = 1;

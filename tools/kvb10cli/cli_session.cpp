@@ -53,7 +53,7 @@ std::optional<std::string> NothingToRead(const RegisterNode& node) {
 // The link the command works on; closed when its owner lets go of it.
 std::unique_ptr<Link> OpenPort(const std::string& port, const CliOptions& options) {
     const std::string mode = ModeText(options.baud, options.parity);
-    LinkOpening opening = OpenLink(port, mode, static_cast<std::uint16_t>(options.timeoutMs));
+    LinkOpening opening = OpenLink(port, mode, options.timeoutMs);
     if (opening.link != nullptr) return std::move(opening.link);
     if (IsNetworkLink(port)) throw CliError("cannot connect to " + port + ": " + opening.error);
     throw CliError("cannot open port " + port + " (" + PortPathForName(port) + ", " + mode + "): " + opening.error);
