@@ -137,7 +137,7 @@ void WindowEndToEnd::TearDown() {
 }
 
 fs::path WindowEndToEnd::ShotPath(const std::string& name) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++shotCount_);
     return shots_ / (number + name + ".png");
 }

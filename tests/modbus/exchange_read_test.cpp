@@ -200,8 +200,10 @@ TEST_P(CrcFailure, LogsCrcErrorAndLeavesTheValueEmpty) {
 }
 
 Bytes Overlong() {
-    Bytes reply = {0x01, 0x03, 0xFA};
-    reply.resize(3 + 0xFA, 0x55);
+    Bytes reply(3 + 0xFA, 0x55);
+    reply[0] = 0x01;
+    reply[1] = 0x03;
+    reply[2] = 0xFA;
     return WithCrc(reply);
 }
 

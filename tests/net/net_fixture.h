@@ -91,7 +91,10 @@ private:
             for (std::size_t i = 0; i < r.words.size(); ++i) words[address + i] = r.words[i];
         }
         std::string text;
-        for (std::uint16_t w : words) text += (text.empty() ? "" : ",") + std::to_string(w);
+        for (std::uint16_t w : words) {
+            if (!text.empty()) text += ',';
+            text += std::to_string(w);
+        }
         return text;
     }
 
