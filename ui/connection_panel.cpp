@@ -69,11 +69,7 @@ void ConnectionPanel::BuildControls() {
 }
 
 bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
-    // Entering the list is focus coming from elsewhere; focus coming back from the list's own
-    // closed pop-up is not, and rebuilding the entries then would lose the entry just picked.
-    if (watched == c_.ComCBox && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        ComCBoxEnter();
+    if (watched == c_.ComCBox && EntersList(c_.ComCBox, event)) ComCBoxEnter();
     return QObject::eventFilter(watched, event);
 }
 

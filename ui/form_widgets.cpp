@@ -41,4 +41,18 @@ void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& 
     list->setEditText(shown);
 }
 
+bool EntersList(const QComboBox* list, const QEvent* event) {
+    if (list->view()->isVisible()) return false;
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            return static_cast<const QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+        case QEvent::MouseButtonPress:
+            // A press the focus has not reached yet: the window is not active, so the focus comes
+            // only after the press has opened the pop-up, which needs its entries now.
+            return !list->hasFocus();
+        default:
+            return false;
+    }
+}
+
 }  // namespace kvb

@@ -1,6 +1,9 @@
 #pragma once
 // Small builders shared by the window's panels: named controls, navy labels, column group boxes.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,5 +29,11 @@ QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& en
 
 // Replaces the entries of an editable list; the text shown stays as it was, listed or not.
 void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& entries);
+
+// Whether `event` is the user entering `list`: focus coming into it from elsewhere, or a press on
+// it that the focus has not reached yet (an inactive window gives the focus only after the press).
+// Focus that comes back from the list's own pop-up is not, nor anything while that pop-up is
+// open: rebuilding the entries then would lose the entry just picked.
+bool EntersList(const QComboBox* list, const QEvent* event);
 
 }  // namespace kvb

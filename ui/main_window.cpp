@@ -377,10 +377,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // As with the port list: entering is focus from elsewhere, not from the list's own pop-up.
-    if (watched == cbxDevice && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        cbxDeviceEnter();
+    if (watched == cbxDevice && EntersList(cbxDevice, event)) cbxDeviceEnter();
     return QWidget::eventFilter(watched, event);
 }
 

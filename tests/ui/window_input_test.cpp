@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
 
 #include "serial/serial_link.h"
 #include "tests/ui/ui_fixture.h"
@@ -67,6 +68,23 @@ protected:
     // A slave address typed over the field's text; every keystroke reloads the chosen map.
     void SetSlave(const QString& text) { TypeInto(form->eSlave, text); }
 };
+
+// A window that is not active takes the focus only after the press that opens a list: the pop-up
+// opens at that first click all the same, with the entries the list gathers on entering, and the
+// pick goes through.
+TEST_F(WindowInputTest, AListOpensAtTheFirstClickIntoAnInactiveWindow) {
+    const std::pair<QComboBox*, QString> picks[] = {{form->ComCBox, QStringLiteral("odłączony")},
+                                                    {form->cbxDevice, QStringLiteral("test.dat")}};
+    for (const auto& [list, entry] : picks) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        form->eSlave->setFocus(Qt::OtherFocusReason);
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_FALSE(form->isActiveWindow());
+        ASSERT_NO_FATAL_FAILURE(PickWithMouse(list, entry));
+        EXPECT_EQ(list->currentText(), entry);
+    }
+    EXPECT_GT(form->TreeModel()->rowCount(), 0) << "the picked map is shown";
+}
 
 // A group read that broke off (no device at the address, or no connection) leaves nothing that
 // holds the tree: clicks pick and double-clicks read the register under the mouse.
