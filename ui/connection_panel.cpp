@@ -50,6 +50,11 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     c_.ComCBox->installEventFilter(this);
     for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
         connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
+    // A port no entry offers (a network address) is typed and taken with Enter; a typed entry's
+    // name the list itself takes then, as if picked.
+    connect(c_.ComCBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (c_.ComCBox->findText(c_.ComCBox->currentText()) < 0) ComCBoxSelect();
+    });
 
     // A pulled adapter shows red even while nothing is being read.
     c_.LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");

@@ -93,6 +93,21 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
     }
 }
 
+// A port typed into the field is taken with Enter: a listed port's name as if picked, and a path
+// that no entry offers as it stands.
+TEST_F(ConnectionPanelTest, APortTypedAndEnteredConnects) {
+    auto sim = StartSimulator();
+    for (const std::string& typed : {sim->PortName(), PortPathForName(sim->PortName())}) {
+        SCOPED_TRACE(typed);
+        PickPort(QStringLiteral("odłączony"));
+        ASSERT_EQ(Indicator(), kGrey);
+        TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(typed));
+        QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+        EXPECT_EQ(Serial().Com().PortPath, PortPathForName(sim->PortName()));
+    }
+}
+
 // The reply time-out typed beside the lists counts from the next connect; the interval follows the rate.
 TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
     auto sim = StartSimulator();

@@ -187,7 +187,7 @@ void WindowTest::PickPort(const QString& name) {
         return;
     }
     TypeInto(form->ComCBox->lineEdit(), name);
-    PickWithMouse(form->cbxBaud, form->cbxBaud->currentText());
+    QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
 }
 
 void WindowTest::ChooseDevice(const QString& name) { PickWithMouse(form->cbxDevice, name); }
