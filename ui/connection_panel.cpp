@@ -1,6 +1,5 @@
 #include "ui/connection_panel.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 
 #include "link/link_address.h"

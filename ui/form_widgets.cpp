@@ -1,5 +1,8 @@
 #include "ui/form_widgets.h"
 
+#include <QAbstractItemView>
+#include <QFocusEvent>
+
 namespace kvb {
 
 namespace {

@@ -1,9 +1,7 @@
 #pragma once
 // Small builders shared by the window's panels: named controls, navy labels, column group boxes.
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>

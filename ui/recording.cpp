@@ -1,9 +1,7 @@
 // Recording: one register read at a fixed period, one log line per reply.
 #include <optional>
 
-#include "regmap/errors.h"
 #include "regmap/number_text.h"
-#include "serial/serial_link.h"
 #include "ui/recorder.h"
 
 namespace kvb {
