@@ -4,10 +4,10 @@
 #include <span>
 
 #include "modbus/function_codes.h"
+#include "modbus/link_exchange.h"
 #include "modbus/log_lines.h"
 #include "modbus/reply_decoder.h"
 #include "modbus/reply_match.h"
-#include "modbus/reply_watch.h"
 #include "modbus/request_builders.h"
 #include "regmap/number_text.h"
 
@@ -121,14 +121,8 @@ ExchangeOutcome ModbusMaster::ResetCommunications(const ExchangeOptions& options
 ExchangeOutcome ModbusMaster::Exchange() {
     if (link_ == nullptr || !link_->Opened()) return ExchangeOutcome::NotConnected;
     state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
-    link_->Send(std::span<const std::uint8_t>(frame_.Bytes, frame_.FrameLength));
-    LocalEcho echo = link_->Echo();
-    ReplyWatch watch(frame_, echo);
-    const std::span<const std::uint8_t> received = link_->Receive(watch);
-    ExchangeOutcome outcome = ExchangeOutcome::NoReply;
-    // A vanished device counts as silence: whatever the failed read left is not a reply.
-    if (!link_->Lost()) outcome = TakeReply(received, watch.Settle(received.data(), received.size()));
-    link_->SetEcho(echo);
+    const LinkReceipt receipt = SendAndReceive(*link_, frame_);
+    const ExchangeOutcome outcome = TakeReply(receipt.received, receipt.echoLength);
     // A reply still on its way must not pass for the next request's.
     if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
         link_->AfterFailedExchange(ExpectedReplyLength(frame_));

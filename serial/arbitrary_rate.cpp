@@ -21,4 +21,15 @@ bool SetArbitraryRate(int fd, std::uint32_t baud) {
 #endif
 }
 
+std::optional<std::uint32_t> TerminalRate(int fd) {
+#if defined(TCGETS2)
+    termios2 attributes{};
+    if (ioctl(fd, TCGETS2, &attributes) != 0) return std::nullopt;
+    return attributes.c_ospeed;
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
+}
+
 }  // namespace kvb

@@ -26,8 +26,9 @@ std::vector<std::uint8_t> ExceptionReply(const std::vector<std::uint8_t>& reques
 
 }  // namespace
 
-ModbusResponder::ModbusResponder(RegisterStore& store, int slave, const std::set<std::uint16_t>& failingAddresses)
-    : store_(store), slave_(slave), failing_(failingAddresses) {
+ModbusResponder::ModbusResponder(RegisterStore& store, const std::set<std::uint8_t>& slaves,
+                                 const std::set<std::uint16_t>& failingAddresses)
+    : store_(store), slaves_(slaves), failing_(failingAddresses) {
     if (pipe2(replyPipe_, O_CLOEXEC | O_NONBLOCK) != 0) ThrowSystemError("pipe2");
     // The device name is never opened: the context only formats replies.
     context_ = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
@@ -47,7 +48,7 @@ ModbusResponder::~ModbusResponder() {
 }
 
 bool ModbusResponder::Addressed(const std::vector<std::uint8_t>& request) const {
-    return request[0] == slave_ || request[0] == MODBUS_BROADCAST_ADDRESS;
+    return slaves_.contains(request[0]) || request[0] == MODBUS_BROADCAST_ADDRESS;
 }
 
 std::vector<std::uint8_t> ModbusResponder::Answer(const std::vector<std::uint8_t>& request) {

@@ -16,12 +16,13 @@ namespace kvb::sim {
 class ModbusResponder {
 public:
     // Throws std::system_error when libmodbus or the reply pipe cannot be set up.
-    ModbusResponder(RegisterStore& store, int slave, const std::set<std::uint16_t>& failingAddresses);
+    // `slaves`: the bus addresses it answers at, all with the registers of `store`.
+    ModbusResponder(RegisterStore& store, const std::set<std::uint8_t>& slaves, const std::set<std::uint16_t>& failingAddresses);
     ~ModbusResponder();
     ModbusResponder(const ModbusResponder&) = delete;
     ModbusResponder& operator=(const ModbusResponder&) = delete;
 
-    // Meant for this device: its own address or a broadcast (address 0).
+    // Meant for this device: one of its addresses or a broadcast (address 0).
     bool Addressed(const std::vector<std::uint8_t>& request) const;
 
     // `request` is a whole request (function 3, 6, 8 or 16) whose CRC passed. The reply with its
@@ -35,7 +36,7 @@ private:
     std::vector<std::uint8_t> ReplyFromLibrary(const std::vector<std::uint8_t>& request);
 
     RegisterStore& store_;
-    int slave_;
+    const std::set<std::uint8_t>& slaves_;
     const std::set<std::uint16_t>& failing_;
     modbus_t* context_ = nullptr;
     // modbus_reply sends to the context's descriptor: a pipe, so that the reply can be delayed,

@@ -15,11 +15,11 @@ const char* const kUsage =
     "device path (such as /dev/pts/3) as one line on standard output, publishes it as a virtual\n"
     "port, and serves until SIGINT or SIGTERM, then withdraws the port.\n"
     "\n"
-    "  --slave N        bus address, 1 to 247 (default 1)\n"
+    "  --slave N[,N...] bus addresses, 1 to 247, each serving the same registers (default 1)\n"
     "  --name NAME      virtual port name (default sim0): a link NAME in\n"
     "                   $XDG_RUNTIME_DIR/kvb10cfg/ports, or /tmp/kvb10cfg-UID/ports\n"
     "  --no-publish     no virtual port; use the printed device path\n"
-    "  --tcp HOST:PORT  also serve as a Modbus TCP server (unit id = --slave) on HOST:PORT\n"
+    "  --tcp HOST:PORT  also serve as a Modbus TCP server (unit ids = --slave) on HOST:PORT\n"
     "  --rtu-tcp HOST:PORT\n"
     "                   also serve RTU frames with their CRC over TCP on HOST:PORT, as a\n"
     "                   serial-to-Ethernet gateway in transparent mode does\n"
@@ -28,7 +28,9 @@ const char* const kUsage =
     "  --seed N         seed of the wandering readings of registers SIG and R2\n"
     "  --baud N         send at the wire rate of N baud (50 to 4000000): one character\n"
     "                   time apart, and the reply's turnaround counted from the end of the\n"
-    "                   request on the line (default: bytes go out at once)\n"
+    "                   request on the line (default: bytes go out at once); requests sent\n"
+    "                   while the port is set to another rate are garbage to the device and\n"
+    "                   go unanswered\n"
     "  --parity P       even, odd or none: 11 or 10 bits per character (default even)\n"
     "  --stop-bits N    1 or 2 (default 1)\n"
     "  --turnaround MS  the device's thinking time before every reply (0 to 60000)\n"
@@ -80,6 +82,18 @@ std::pair<std::uint16_t, std::chrono::milliseconds> LateArgument(std::string_vie
     return {address, std::chrono::milliseconds(NumberArgument("--late MS", text.substr(colon + 1), 0, 60000))};
 }
 
+// "5" or "5,17,30".
+std::set<std::uint8_t> SlaveList(std::string_view text) {
+    std::set<std::uint8_t> slaves;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        slaves.insert(static_cast<std::uint8_t>(NumberArgument("--slave", item, 1, 247)));
+        if (comma == std::string_view::npos) return slaves;
+        start = comma + 1;
+    }
+}
+
 }  // namespace
 
 SimOptions ParseOptions(int argc, const char* const* argv) {
@@ -105,7 +119,7 @@ SimOptions ParseOptions(int argc, const char* const* argv) {
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--slave") {
-            options.slave = static_cast<int>(NumberArgument(arg, value(), 1, 247));
+            options.slaves = SlaveList(value());
         } else if (arg == "--name") {
             options.portName = value();
         } else if (arg == "--no-publish") {

@@ -2,6 +2,7 @@
 // The simulator's command line.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -12,7 +13,8 @@
 namespace kvb::sim {
 
 struct SimOptions {
-    int slave = 1;
+    // The bus addresses it answers at, each with the same registers.
+    std::set<std::uint8_t> slaves{1};
     std::string portName = "sim0";
     bool publish = true;
     bool pseudoTerminal = true;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "serial/arbitrary_rate.h"
 #include "sim/stop_signals.h"
 
 namespace kvb::sim {
@@ -77,8 +78,15 @@ void RequestServer::Receive() {
     const Clock::time_point over = paced_.Received(count, lastArrival_);
     // An echoing adapter sends each byte back as it crosses the line.
     if (wire_.echo) paced_.Send(std::vector<std::uint8_t>(bytes, bytes + count), lastArrival_);
+    if (!HearsMaster()) return;
     framer_.Append(bytes, count);
     AnswerPending(over);
+}
+
+bool RequestServer::HearsMaster() const {
+    if (wire_.line.baud == 0) return true;
+    const std::optional<std::uint32_t> rate = TerminalRate(line_);
+    return !rate || *rate == wire_.line.baud;
 }
 
 void RequestServer::AnswerPending(Clock::time_point requestEnd) {

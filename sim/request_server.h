@@ -28,6 +28,9 @@ private:
     int Wait(pollfd& watch);
     PacedLine::Clock::time_point SilenceEnd() const;
     void Receive();
+    // The master's port is set to the device's rate (or the device keeps none): only then does
+    // the device make out what crosses the line.
+    bool HearsMaster() const;
     // Answers the whole requests received so far; `requestEnd` is when the last one was over on the line.
     void AnswerPending(PacedLine::Clock::time_point requestEnd);
     // Sleeps `ms`, cut short by a stop signal.

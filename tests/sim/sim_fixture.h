@@ -18,6 +18,7 @@
 
 #include "modbus/frame.h"
 #include "regmap/map_file.h"
+#include "serial/arbitrary_rate.h"
 #include "tests/support/test_map.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,16 +78,24 @@ inline std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> bytes) {
     return bytes;
 }
 
+// The rate `--baud` gives in a simulator's options; 0 without one.
+inline std::uint32_t BaudOption(const std::vector<std::string>& options) {
+    const auto found = std::find(options.begin(), options.end(), "--baud");
+    return found != options.end() && found + 1 != options.end() ? static_cast<std::uint32_t>(std::stoul(*(found + 1))) : 0;
+}
+
 // The device opened as a plain terminal: bytes out, bytes in.
 class RawLine {
 public:
-    explicit RawLine(const std::string& device) {
+    // At `baud` (a simulator with a rate answers only a port set to it); 0 keeps the port's rate.
+    explicit RawLine(const std::string& device, std::uint32_t baud = 0) {
         fd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) throw std::runtime_error("cannot open " + device);
         termios raw{};
         tcgetattr(fd_, &raw);
         cfmakeraw(&raw);
         tcsetattr(fd_, TCSANOW, &raw);
+        if (baud != 0 && !SetArbitraryRate(fd_, baud)) throw std::runtime_error("cannot set the rate of " + device);
     }
     ~RawLine() { close(fd_); }
     RawLine(const RawLine&) = delete;

@@ -53,7 +53,7 @@ class Paced : public WirePacing, public testing::WithParamInterface<PaceCase> {}
 TEST_P(Paced, ReplyCrossesTheLineAtItsRate) {
     const PaceCase& c = GetParam();
     SimProcess sim(map, c.options);
-    RawLine line(sim.DevicePath());
+    RawLine line(sim.DevicePath(), BaudOption(c.options));
     const auto start = Clock::now();
     line.Send(kRead5);
     Bytes reply = line.ReceiveCount(1);
@@ -82,7 +82,7 @@ TEST_F(WirePacing, EchoComesBeforeTheReply) {
     for (const std::vector<std::string>& options : {std::vector<std::string>{"--echo"}, {"--echo", "--baud", "9600"}}) {
         SCOPED_TRACE(options.size());
         SimProcess sim(map, options);
-        RawLine line(sim.DevicePath());
+        RawLine line(sim.DevicePath(), BaudOption(options));
         Bytes expected = kRead5;
         expected.insert(expected.end(), kReply5.begin(), kReply5.end());
         EXPECT_EQ(line.Exchange(kRead5), expected);
@@ -96,7 +96,7 @@ TEST_F(WirePacing, EchoComesBeforeTheReply) {
 
 TEST_F(WirePacing, EchoAtTheRateEndsWithTheRequest) {
     SimProcess sim(map, {"--echo", "--baud", "1200", "--turnaround", "40"});
-    RawLine line(sim.DevicePath());
+    RawLine line(sim.DevicePath(), 1200);
     const auto start = Clock::now();
     line.Send(kRead5);
     EXPECT_EQ(line.ReceiveCount(kRead5.size()), kRead5);

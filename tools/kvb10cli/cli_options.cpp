@@ -16,7 +16,9 @@ const char* const kUsage =
     "       kvb10cli --help\n"
     "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout MS] --map MAP.dat\n"
     "                [--debug]\n"
-    "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n";
+    "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n"
+    "       kvb10cli --port P [--map MAP.dat] [--timeout MS] scan [--ids 1-247] [--baud 9600,19200,...]\n"
+    "                [--parity none,even,odd] [--first] [--csv FILE]\n";
 
 namespace {
 
@@ -45,9 +47,23 @@ void CheckSlave(const CliOptions& options) {
                          ": no device answers the broadcast address 0");
 }
 
+void CheckParity(const std::string& parity) {
+    static const std::set<std::string> kParities = {"even", "odd", "none"};
+    if (!kParities.contains(parity)) throw UsageError("--parity is even, odd or none, not \"" + parity + "\"");
+}
+
 void CheckArguments(const CliOptions& options) {
     const std::string& command = options.command;
     const std::size_t n = options.arguments.size();
+    if (command == "scan") {
+        if (n != 0) throw UsageError("scan takes no arguments");
+        if (options.port.empty()) throw UsageError("--port is missing");
+        if (options.given.contains("--slave")) throw UsageError("scan takes the addresses from --ids, not --slave");
+        return;
+    }
+    CheckParity(options.parity);
+    if (options.first || options.given.contains("--ids") || options.given.contains("--csv"))
+        throw UsageError("--ids, --first and --csv are options of scan");
     if (command == "ports") {
         if (n != 0) throw UsageError("ports takes no arguments");
         return;
@@ -72,7 +88,9 @@ void CheckArguments(const CliOptions& options) {
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
     const std::map<std::string, std::string*> texts = {
-        {"--port", &options.port}, {"--baud", &options.baud}, {"--slave", &options.slave}, {"--map", &options.map}};
+        {"--port", &options.port}, {"--baud", &options.baud},   {"--slave", &options.slave},
+        {"--map", &options.map},   {"--parity", &options.parity}, {"--ids", &options.ids},
+        {"--csv", &options.csvPath}};
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -80,8 +98,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.help = true;
             return options;
         }
-        if (arg == "--debug") {
-            options.debug = true;
+        if (arg == "--debug" || arg == "--first") {
+            (arg == "--debug" ? options.debug : options.first) = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
@@ -90,12 +108,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (i + 1 >= args.size()) throw UsageError(arg + " wants a value");
         const std::string& value = args[++i];
+        options.given.insert(arg);
         if (const auto found = texts.find(arg); found != texts.end()) {
             *found->second = value;
-        } else if (arg == "--parity") {
-            static const std::set<std::string> kParities = {"even", "odd", "none"};
-            if (!kParities.contains(value)) throw UsageError("--parity is even, odd or none, not \"" + value + "\"");
-            options.parity = value;
         } else if (arg == "--period") {
             options.periodMs = NonNegativeNumber(arg, value);
         } else if (arg == "--timeout") {

@@ -2,6 +2,7 @@
 // The command line of kvb10cli, and the line settings it composes as the connection panel does.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +27,12 @@ struct CliOptions {
     bool help = false;  // --help or -h: the usage, nothing else
     int periodMs = 1000;
     int count = 1;
-    std::string command;                 // ports, read, write, reset, record
+    // scan: the texts of --ids, --baud and --parity (lists there) are read by ParseScanOptions.
+    std::string ids = "1-247";
+    bool first = false;  // --first
+    std::string csvPath;  // --csv
+    std::set<std::string> given;  // the options the command line gave
+    std::string command;                 // ports, read, write, reset, record, scan
     std::vector<std::string> arguments;  // what follows the command
 };
 

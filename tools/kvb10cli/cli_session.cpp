@@ -17,6 +17,7 @@
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "tools/kvb10cli/cli_options.h"
+#include "tools/kvb10cli/cli_scan.h"
 #include "tools/kvb10cli/console_host.h"
 
 namespace kvb::cli {
@@ -186,7 +187,7 @@ private:
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     try {
         const CliOptions options = ParseCommandLine(args);
         if (options.help) {
@@ -197,6 +198,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             for (const std::string& name : ListPortNames()) out << name << '\n';
             return kExitOk;
         }
+        if (options.command == "scan") return RunScan(options, out, err, errIsTerminal);
         Session session(options, out, err);
         return session.Run();
     } catch (const UsageError& error) {
