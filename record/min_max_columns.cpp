@@ -56,30 +56,37 @@ int PixelColumnOf(double seconds, const TimeWindow& window, int pixels) {
     return ColumnAt(seconds, window, PixelsPerSecond(window, pixels), pixels);
 }
 
-ColumnLine MinMaxColumns(const TrendStore& store, std::size_t reg, const TimeWindow& window, int pixels) {
-    ColumnLine line;
-    if (pixels <= 0 || !(window.first < window.last) || reg >= store.RegisterCount()) return line;
+std::vector<ColumnLine> MinMaxColumns(const TrendStore& store, const TimeWindow& window, int pixels) {
+    const std::size_t registers = store.RegisterCount();
+    std::vector<ColumnLine> lines(registers);
+    if (pixels <= 0 || !(window.first < window.last)) return lines;
 
+    std::vector<double> numbers(registers);
     const std::size_t begin = store.FirstTickAtOrAfter(window.first);
-    std::size_t end = begin;
     if (begin > 0) {
-        const double value = store.NumberAt(begin - 1, reg);
-        if (std::isfinite(value)) line.before = TrendPoint{store.SecondsAt(begin - 1), value};
+        store.NumbersAt(begin - 1, numbers);
+        for (std::size_t reg = 0; reg < registers; ++reg)
+            if (std::isfinite(numbers[reg])) lines[reg].before = TrendPoint{store.SecondsAt(begin - 1), numbers[reg]};
     }
 
-    ColumnGatherer gatherer(line);
+    std::vector<ColumnGatherer> gatherers(lines.begin(), lines.end());
     const double pixelsPerSecond = PixelsPerSecond(window, pixels);
+    std::size_t end = begin;
     for (; end < store.TickCount(); ++end) {
         const double seconds = store.SecondsAt(end);
         if (seconds > window.last) break;
-        gatherer.Add(ColumnAt(seconds, window, pixelsPerSecond, pixels), store.NumberAt(end, reg));
+        const int x = ColumnAt(seconds, window, pixelsPerSecond, pixels);
+        store.NumbersAt(end, numbers);
+        for (std::size_t reg = 0; reg < registers; ++reg) gatherers[reg].Add(x, numbers[reg]);
     }
 
-    if (end < store.TickCount() && gatherer.JoinsNext()) {
-        const double value = store.NumberAt(end, reg);
-        if (std::isfinite(value)) line.after = TrendPoint{store.SecondsAt(end), value};
+    if (end < store.TickCount()) {
+        store.NumbersAt(end, numbers);
+        for (std::size_t reg = 0; reg < registers; ++reg)
+            if (gatherers[reg].JoinsNext() && std::isfinite(numbers[reg]))
+                lines[reg].after = TrendPoint{store.SecondsAt(end), numbers[reg]};
     }
-    return line;
+    return lines;
 }
 
 }  // namespace kvb

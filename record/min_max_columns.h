@@ -46,8 +46,9 @@ struct ColumnLine {
 // The pixel column of a time inside `window`: 0 at `first`, pixels - 1 at `last`.
 int PixelColumnOf(double seconds, const TimeWindow& window, int pixels);
 
-// The readings of register `reg` within `window` (both ends included), `pixels` columns wide.
-// Failed reads, texts and readings that are no finite number are not drawn and break the line.
-ColumnLine MinMaxColumns(const TrendStore& store, std::size_t reg, const TimeWindow& window, int pixels);
+// The line of each register, in the order of the store's registers, for the readings within
+// `window` (both ends included), `pixels` columns wide. Failed reads, texts and readings that are
+// no finite number are not drawn and break the line. The ticks are walked once for all registers.
+std::vector<ColumnLine> MinMaxColumns(const TrendStore& store, const TimeWindow& window, int pixels);
 
 }  // namespace kvb

@@ -19,6 +19,10 @@ constexpr std::uint64_t kEmptyCell = kMarker | kEmptyPayload;
 
 bool IsMarked(std::uint64_t cell) { return (cell & kMarkerMask) == kMarker; }
 
+double NumberOf(std::uint64_t cell) {
+    return IsMarked(cell) ? std::numeric_limits<double>::quiet_NaN() : std::bit_cast<double>(cell);
+}
+
 std::uint64_t NumberCell(double value) {
     if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
     return std::bit_cast<std::uint64_t>(value);
@@ -58,9 +62,13 @@ TickTime TrendStore::TimeAt(std::size_t tick) const {
     return {Block(tick).wallMilliseconds[Slot(tick)], SecondsAt(tick)};
 }
 
-double TrendStore::NumberAt(std::size_t tick, std::size_t reg) const {
-    const std::uint64_t cell = CellAt(tick, reg);
-    return IsMarked(cell) ? std::numeric_limits<double>::quiet_NaN() : std::bit_cast<double>(cell);
+double TrendStore::NumberAt(std::size_t tick, std::size_t reg) const { return NumberOf(CellAt(tick, reg)); }
+
+void TrendStore::NumbersAt(std::size_t tick, std::span<double> numbers) const {
+    const std::uint64_t* row = &Block(tick).cells[Slot(tick) * registers_.size()];
+    const std::size_t count = std::min(numbers.size(), registers_.size());
+    for (std::size_t reg = 0; reg < count; ++reg)
+        numbers[reg] = NumberOf(row[reg]);
 }
 
 Reading TrendStore::ReadingAt(std::size_t tick, std::size_t reg) const {

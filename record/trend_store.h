@@ -39,6 +39,8 @@ public:
     // NaN when the reading is no number: a failed read or a text.
     double NumberAt(std::size_t tick, std::size_t reg) const;
     Reading ReadingAt(std::size_t tick, std::size_t reg) const;
+    // NumberAt for every register of a tick at once, into `numbers` (RegisterCount() long).
+    void NumbersAt(std::size_t tick, std::span<double> numbers) const;
 
     // The first tick whose time is at or after `seconds`; TickCount() when there is none.
     std::size_t FirstTickAtOrAfter(double seconds) const;

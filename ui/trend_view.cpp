@@ -72,12 +72,8 @@ TimeWindow TrendView::WholeRunTime() const {
 TimeWindow TrendView::VisibleTime() const { return timeWindow_.value_or(WholeRunTime()); }
 
 std::vector<ColumnLine> TrendView::VisibleLines(const TimeWindow& window) const {
-    std::vector<ColumnLine> lines;
-    if (store_ == nullptr) return lines;
-    const int pixels = std::max(PlotArea().width(), 1);
-    for (std::size_t reg = 0; reg < store_->RegisterCount(); ++reg)
-        lines.push_back(MinMaxColumns(*store_, reg, window, pixels));
-    return lines;
+    if (store_ == nullptr) return {};
+    return MinMaxColumns(*store_, window, std::max(PlotArea().width(), 1));
 }
 
 ValueRange TrendView::AutomaticValues(const std::vector<ColumnLine>& lines) const {
@@ -109,7 +105,8 @@ double TrendView::ValueAtY(double y) const {
     return values.high - (y - plot.top()) * (values.high - values.low) / std::max(plot.height(), 1);
 }
 
-void TrendView::SetTimeWindow(TimeWindow window) {
+void TrendView::ShowTime(const TimeWindow& wanted) {
+    TimeWindow window = wanted;
     const double span = std::clamp(window.last - window.first, kShortestSpan, kLongestSpan);
     const double middle = (window.first + window.last) / 2;
     if (window.last - window.first != span) window = {middle - span / 2, middle + span / 2};
@@ -123,7 +120,7 @@ void TrendView::wheelEvent(QWheelEvent* event) {
     const TimeWindow window = VisibleTime();
     const double anchor = SecondsAtX(event->position().x());
     const double factor = std::pow(kZoomPerNotch, notches);
-    SetTimeWindow({anchor - (anchor - window.first) * factor, anchor + (window.last - anchor) * factor});
+    ShowTime({anchor - (anchor - window.first) * factor, anchor + (window.last - anchor) * factor});
     event->accept();
 }
 
@@ -139,7 +136,7 @@ void TrendView::mouseMoveEvent(QMouseEvent* event) {
     if (drag_ == Drag::Pan && at.x() != dragStart_.x()) {
         const double secondsPerPixel = (dragStartWindow_.last - dragStartWindow_.first) / std::max(PlotArea().width(), 1);
         const double shift = (at.x() - dragStart_.x()) * secondsPerPixel;
-        SetTimeWindow({dragStartWindow_.first - shift, dragStartWindow_.last - shift});
+        ShowTime({dragStartWindow_.first - shift, dragStartWindow_.last - shift});
     }
     dragNow_ = at;
     if (PlotArea().contains(at))
@@ -158,7 +155,7 @@ void TrendView::mouseReleaseEvent(QMouseEvent* event) {
         const ValueRange values{ValueAtY(box.bottom()), ValueAtY(box.top())};
         const TimeWindow window{SecondsAtX(box.left()), SecondsAtX(box.right())};
         if (values.low < values.high) valueRange_ = values;
-        SetTimeWindow(window);
+        ShowTime(window);
     }
     drag_ = Drag::None;
     update();

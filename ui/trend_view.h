@@ -42,6 +42,8 @@ public:
     // Where a failed save is shown; the window's own presenter once the view sits in it.
     void SetMessagePresenter(MessagePresenter& presenter) { presenter_ = &presenter; }
 
+    // Shows `window` of the time axis, at least a millisecond wide; the view no longer follows the run.
+    void ShowTime(const TimeWindow& window);
     // Back to the whole run and automatic scaling.
     void ShowWholeRun();
     bool ShowsWholeRun() const { return !timeWindow_ && !valueRange_; }
@@ -82,7 +84,6 @@ private:
     std::vector<ColumnLine> VisibleLines(const TimeWindow& window) const;
     double SecondsAtX(double x) const;
     double ValueAtY(double y) const;
-    void SetTimeWindow(TimeWindow window);
     // The tick nearest the cursor, when there is one.
     std::optional<std::size_t> CursorTick() const;
 

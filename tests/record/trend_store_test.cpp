@@ -41,6 +41,12 @@ TEST(TrendStore, GivesBackEveryKindOfReading) {
     EXPECT_EQ(store.NumberAt(0, 0), 1.5);
     EXPECT_TRUE(std::isnan(store.NumberAt(0, 2)));  // a text
     EXPECT_TRUE(std::isnan(store.NumberAt(1, 0)));  // a failed read
+
+    std::vector<double> numbers(3);
+    store.NumbersAt(3, numbers);
+    EXPECT_EQ(numbers[0], 1e300);
+    EXPECT_EQ(numbers[1], 0.0);
+    EXPECT_TRUE(std::isnan(numbers[2]));
 }
 
 TEST(TrendStore, ShortTickLeavesTheRestEmptyAndExtraReadingsAreIgnored) {
