@@ -56,8 +56,23 @@ std::array<std::u16string, 2> RecordingHeaderLines(const std::tm& localNow, cons
                                                    const std::u16string& slaveText,
                                                    const RegisterDescriptor& recorded,
                                                    const LogFormatSettings& format) {
-    return {format.DateText(localNow) + u'\t' + deviceType + u"\tSLV" + slaveText,
-            u"Czas\t" + recorded.Name + u'(' + recorded.Address + u')'};
+    const RegisterDescriptor* const one[] = {&recorded};
+    return RecordingHeaderLines(localNow, deviceType, slaveText, one, format);
+}
+
+std::array<std::u16string, 2> RecordingHeaderLines(const std::tm& localNow, const std::u16string& deviceType,
+                                                   const std::u16string& slaveText,
+                                                   std::span<const RegisterDescriptor* const> recorded,
+                                                   const LogFormatSettings& format) {
+    std::u16string columns = u"Czas";
+    for (const RegisterDescriptor* desc : recorded) columns += u'\t' + desc->Name + u'(' + desc->Address + u')';
+    return {format.DateText(localNow) + u'\t' + deviceType + u"\tSLV" + slaveText, columns};
+}
+
+std::u16string RecordingTickLine(const std::u16string& timeText, std::span<const std::u16string> values) {
+    std::u16string line = timeText;
+    for (const std::u16string& value : values) line += u'\t' + value;
+    return line;
 }
 
 }  // namespace kvb

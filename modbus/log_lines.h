@@ -2,6 +2,7 @@
 // The line each exchange leaves in the log pane, and where its value goes besides.
 #include <array>
 #include <ctime>
+#include <span>
 #include <string>
 
 #include "modbus/exchange_host.h"
@@ -32,5 +33,17 @@ std::array<std::u16string, 2> RecordingHeaderLines(const std::tm& localNow, cons
                                                    const std::u16string& slaveText,
                                                    const RegisterDescriptor& recorded,
                                                    const LogFormatSettings& format = {});
+
+// The same for a recording of several registers: the second line names each column,
+// "Czas" TAB Name(Address) TAB Name(Address) ... With one register both lines are the ones above.
+std::array<std::u16string, 2> RecordingHeaderLines(const std::tm& localNow, const std::u16string& deviceType,
+                                                   const std::u16string& slaveText,
+                                                   std::span<const RegisterDescriptor* const> recorded,
+                                                   const LogFormatSettings& format = {});
+
+// The line of one tick of a recording: the time text, then each register's value text, TAB-
+// separated; a register whose read failed leaves its text empty. With one value it is the
+// recording-form line of ComposeLogLine.
+std::u16string RecordingTickLine(const std::u16string& timeText, std::span<const std::u16string> values);
 
 }  // namespace kvb

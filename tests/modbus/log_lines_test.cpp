@@ -135,5 +135,51 @@ TEST_F(LogLineTest, DuringCalibrationEachReplyIsCountedOnce) {
     EXPECT_TRUE(host.valueTexts.empty());
 }
 
+TEST(RecordingHeaderLines, OneRegisterAsTheLogPaneHasAlwaysShownIt) {
+    RegisterDescriptor sig;
+    sig.Name = u"SIG";
+    sig.Address = u"4";
+    const std::array<std::u16string, 2> expected{u"2024-03-05\tabc.dat\tSLV1", u"Czas\tSIG(4)"};
+    EXPECT_EQ(RecordingHeaderLines(At(14, 5, 9), u"abc.dat", u"1", sig), expected);
+    const RegisterDescriptor* const one[] = {&sig};
+    EXPECT_EQ(RecordingHeaderLines(At(14, 5, 9), u"abc.dat", u"1", one), expected);
+}
+
+TEST(RecordingHeaderLines, SeveralRegistersNameEachColumn) {
+    RegisterDescriptor sig, temp, name;
+    sig.Name = u"SIG";
+    sig.Address = u"4";
+    temp.Name = u"Temperatura";
+    temp.Address = u"$10";
+    name.Name = u"NAZWA";
+    name.Address = u"20";
+    const RegisterDescriptor* const group[] = {&sig, &temp, &name};
+    const std::array<std::u16string, 2> expected{u"2024-03-05\tabc.dat\tSLV7",
+                                                 u"Czas\tSIG(4)\tTemperatura($10)\tNAZWA(20)"};
+    EXPECT_EQ(RecordingHeaderLines(At(0, 0, 0), u"abc.dat", u"7", group), expected);
+}
+
+TEST_F(LogLineTest, RecordingTickLineOfOneValueIsTheRecordingForm) {
+    for (const char16_t* value : {u"123", u"", u"12,5", u"$00FF"}) {
+        desc.Value = value;
+        const std::u16string values[] = {value};
+        EXPECT_EQ(RecordingTickLine(u"14:05:09", values), ComposeLogLine(LogLineForm::Recording, state, At(14, 5, 9)));
+    }
+}
+
+TEST(RecordingTickLine, ValuesTabSeparatedAFailedOneEmpty) {
+    struct Case {
+        std::vector<std::u16string> values;
+        std::u16string line;
+    };
+    const Case cases[] = {
+        {{u"123", u"12,50", u"KV10"}, u"14:05:09\t123\t12,50\tKV10"},
+        {{u"123", u"", u"KV10"}, u"14:05:09\t123\t\tKV10"},
+        {{u"", u""}, u"14:05:09\t\t"},
+        {{}, u"14:05:09"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecordingTickLine(u"14:05:09", c.values), c.line);
+}
+
 }  // namespace
 }  // namespace kvb
