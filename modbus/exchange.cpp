@@ -68,17 +68,21 @@ ExchangeOutcome ModbusMaster::ReadRegister(RegisterNode& node) {
     ExchangeOutcome outcome = ExchangeOutcome::NothingSent;
     for (RegisterNode* next = &node; next != nullptr;) {
         nextInWalk_ = nullptr;
-        outcome = ReadOneRegister(*next);
+        outcome = state_.GroupRead && options_.blockReads ? ReadBlockFrom(*next) : ReadOneRegister(*next);
         next = nextInWalk_;
     }
     return outcome;
 }
 
-ExchangeOutcome ModbusMaster::ReadOneRegister(RegisterNode& node) {
+void ModbusMaster::BeginRead(RegisterNode& node) {
     state_.CurDesc = &node.descriptor;
     // Empty until a reply fills it; it stays empty when the read fails.
     state_.CurDesc->Value.clear();
     host_.RegisterChanged(node);
+}
+
+ExchangeOutcome ModbusMaster::ReadOneRegister(RegisterNode& node) {
+    BeginRead(node);
     state_.Log.Separator.clear();
     state_.Log.RegName = node.descriptor.Name;
     state_.Log.RegAddress = node.descriptor.Address;
@@ -119,20 +123,30 @@ ExchangeOutcome ModbusMaster::ResetCommunications(const ExchangeOptions& options
 }
 
 ExchangeOutcome ModbusMaster::Exchange() {
-    if (link_ == nullptr || !link_->Opened()) return ExchangeOutcome::NotConnected;
+    if (!Connected()) return ExchangeOutcome::NotConnected;
     state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
-    link_->Send(std::span<const std::uint8_t>(frame_.Bytes, frame_.FrameLength));
+    const Received received = Transfer(frame_);
+    const ExchangeOutcome outcome =
+        received.lost ? ExchangeOutcome::NoReply : TakeReply(received.bytes, received.echoLength);
+    EndExchange(frame_, outcome);
+    return outcome;
+}
+
+ModbusMaster::Received ModbusMaster::Transfer(const RequestFrame& request) {
+    link_->Send(std::span<const std::uint8_t>(request.Bytes, request.FrameLength));
     LocalEcho echo = link_->Echo();
-    ReplyWatch watch(frame_, echo);
-    const std::span<const std::uint8_t> received = link_->Receive(watch);
-    ExchangeOutcome outcome = ExchangeOutcome::NoReply;
+    ReplyWatch watch(request, echo);
+    Received received{link_->Receive(watch), 0, link_->Lost()};
     // A vanished device counts as silence: whatever the failed read left is not a reply.
-    if (!link_->Lost()) outcome = TakeReply(received, watch.Settle(received.data(), received.size()));
+    if (!received.lost) received.echoLength = watch.Settle(received.bytes.data(), received.bytes.size());
     link_->SetEcho(echo);
+    return received;
+}
+
+void ModbusMaster::EndExchange(const RequestFrame& request, ExchangeOutcome outcome) {
     // A reply still on its way must not pass for the next request's.
     if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
-        link_->AfterFailedExchange(ExpectedReplyLength(frame_));
-    return outcome;
+        link_->AfterFailedExchange(ExpectedReplyLength(request));
 }
 
 ExchangeOutcome ModbusMaster::TakeReply(std::span<const std::uint8_t> received, std::size_t echoLength) {

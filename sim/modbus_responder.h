@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <vector>
 
+#include "sim/faults.h"
 #include "sim/register_store.h"
 
 namespace kvb::sim {
@@ -16,7 +16,7 @@ namespace kvb::sim {
 class ModbusResponder {
 public:
     // Throws std::system_error when libmodbus or the reply pipe cannot be set up.
-    ModbusResponder(RegisterStore& store, int slave, const std::set<std::uint16_t>& failingAddresses);
+    ModbusResponder(RegisterStore& store, int slave, const FaultPlan& faults);
     ~ModbusResponder();
     ModbusResponder(const ModbusResponder&) = delete;
     ModbusResponder& operator=(const ModbusResponder&) = delete;
@@ -36,7 +36,7 @@ private:
 
     RegisterStore& store_;
     int slave_;
-    const std::set<std::uint16_t>& failing_;
+    const FaultPlan& faults_;
     modbus_t* context_ = nullptr;
     // modbus_reply sends to the context's descriptor: a pipe, so that the reply can be delayed,
     // dropped or damaged before it goes on the line.
