@@ -47,6 +47,14 @@ bool HasLine(const std::string& text, const std::string& wanted) {
     return false;
 }
 
+// Where the group walk whose name line starts at `start` ends: at the empty line after its last
+// register (the pane's last line, or one before others); npos while it goes on.
+std::size_t WalkEnd(const std::string& pane, std::size_t start) {
+    const std::size_t empty = pane.find("\n\n", start);
+    if (empty != std::string::npos) return empty;
+    return !pane.empty() && pane.back() == '\n' ? pane.size() - 1 : std::string::npos;
+}
+
 // How often `part` occurs in `text`.
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -319,10 +327,9 @@ std::pair<std::string, std::vector<std::string>> WindowEndToEnd::ReadGroup(const
     const ScreenRect name = RevealCell(group, kNameColumn);
     EXPECT_FALSE(name.Empty()) << group << " is not on the screen";
     input_.DoubleClick(name.CentreX(), name.CentreY());
-    // The walk ends with an empty line after its last register.
     EXPECT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
         const std::string pane = r.Text("Memo1");
-        return CountOf(pane, header) > walksBefore && pane.find("\n\n", pane.rfind(header)) != std::string::npos;
+        return CountOf(pane, header) > walksBefore && WalkEnd(pane, pane.rfind(header)) != std::string::npos;
     })) << "the walk of " << group << " did not end in the log pane:\n" << LogPane();
     const std::string pane = LogPane();
     const std::size_t start = pane.rfind(header);
@@ -331,7 +338,7 @@ std::pair<std::string, std::vector<std::string>> WindowEndToEnd::ReadGroup(const
         const Json* cell = report_.Cell(group + "/" + reg, kValueColumn);
         values.push_back(cell != nullptr ? cell->value("text", "") : "(no cell)");
     }
-    return {pane.substr(start, pane.find("\n\n", start) - start), values};
+    return {pane.substr(start, WalkEnd(pane, start) - start), values};
 }
 
 void WindowEndToEnd::ReadGroupBothWays() {
