@@ -22,13 +22,13 @@ std::u16string Hex(const Bytes& bytes) {
 }
 
 // (first address, registers) of each read request.
-std::vector<std::pair<int, int>> Reads(const std::vector<Bytes>& requests) {
-    std::vector<std::pair<int, int>> reads;
+using ReadList = std::vector<std::pair<int, int>>;
+
+ReadList Reads(const std::vector<Bytes>& requests) {
+    ReadList reads;
     for (const Bytes& r : requests) reads.emplace_back(r.at(2) << 8 | r.at(3), r.at(4) << 8 | r.at(5));
     return reads;
 }
-
-using Reads_ = std::vector<std::pair<int, int>>;
 
 // Group G of `size` WORD registers from address 1, named A, B, C ...
 class BlockRepliesTest : public ExchangeTest {
@@ -46,7 +46,7 @@ TEST_F(BlockRepliesTest, FrameThatDoesNotAnswerSplitsTheBlock) {
     ScriptedReplies device(link, {DeviceStep::Reply(WordsReply({1, 2})), DeviceStep::Reply(WordsReply({1})),
                                 DeviceStep::Reply(WordsReply({2, 3}))});
     EXPECT_EQ(Read(&g), ExchangeOutcome::Ok);
-    EXPECT_EQ(Reads(device.Requests()), (Reads_{{1, 3}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(Reads(device.Requests()), (ReadList{{1, 3}, {1, 1}, {2, 2}}));
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2", u"C\t3", u""}));
 }
 
@@ -56,7 +56,7 @@ TEST_F(BlockRepliesTest, OtherExceptionGoesStraightToTheFirstRegister) {
     RegisterNode& g = Group(10);
     ScriptedReplies device(link, {DeviceStep::Reply(Exception(1)), DeviceStep::Reply(Exception(1))});
     EXPECT_EQ(Read(&g), ExchangeOutcome::ExceptionReply);
-    EXPECT_EQ(Reads(device.Requests()), (Reads_{{1, 10}, {1, 1}}));
+    EXPECT_EQ(Reads(device.Requests()), (ReadList{{1, 10}, {1, 1}}));
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t"}));
     EXPECT_EQ(State().Rslt.ErrorText, u"błąd !");
     ExpectNothingSent();
@@ -67,7 +67,7 @@ TEST_F(BlockRepliesTest, DeviceThatNeverAnswersCostsTwoRequestsMore) {
     RegisterNode& g = Group(40);
     ScriptedReplies device(link, std::vector<DeviceStep>(3, DeviceStep::Silent()));
     EXPECT_EQ(Read(&g), ExchangeOutcome::NoReply);
-    EXPECT_EQ(Reads(device.Requests()), (Reads_{{1, 40}, {1, 20}, {1, 1}}));
+    EXPECT_EQ(Reads(device.Requests()), (ReadList{{1, 40}, {1, 20}, {1, 1}}));
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"G:"});
     EXPECT_EQ(State().CurNode, g.children.front().get());
     ExpectNothingSent();
@@ -100,13 +100,13 @@ TEST_F(BlockRepliesTest, LearntLimitHoldsForTheNextWalkFromItsFirstRequest) {
                                     DeviceStep::Reply(Exception(3)), DeviceStep::Reply(WordsReply({3, 4})),
                                     DeviceStep::Reply(WordsReply({5}))});
         Read(&g);
-        EXPECT_EQ(Reads(device.Requests()), (Reads_{{1, 5}, {1, 2}, {3, 3}, {3, 2}, {5, 1}}));
+        EXPECT_EQ(Reads(device.Requests()), (ReadList{{1, 5}, {1, 2}, {3, 3}, {3, 2}, {5, 1}}));
     }
     {
         ScriptedReplies device(link, {DeviceStep::Reply(WordsReply({1, 2})), DeviceStep::Reply(WordsReply({3, 4})),
                                     DeviceStep::Reply(WordsReply({5}))});
         Read(&g);
-        EXPECT_EQ(Reads(device.Requests()), (Reads_{{1, 2}, {3, 2}, {5, 1}}));
+        EXPECT_EQ(Reads(device.Requests()), (ReadList{{1, 2}, {3, 2}, {5, 1}}));
     }
     // The link handed over again (a reconnect), or another slave address: learnt anew.
     for (const bool relink : {true, false}) {
