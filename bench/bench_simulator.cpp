@@ -14,14 +14,6 @@
 #include "regmap/number_text.h"
 
 namespace kvb::bench {
-namespace {
-
-std::vector<std::string> SerialOptions(long baud) {
-    if (baud <= 0) return {"--no-publish"};
-    return {"--no-publish", "--baud", std::to_string(baud), "--turnaround", std::to_string(kTurnaroundMs)};
-}
-
-}  // namespace
 
 void BuildWordGroup(RegisterMap& map) {
     RegisterNode& group = map.AppendTopLevel();
@@ -38,23 +30,28 @@ void BuildWordGroup(RegisterMap& map) {
     }
 }
 
+std::vector<std::string> Simulator::SerialOptions(long baud) {
+    if (baud <= 0) return {"--no-publish"};
+    return {"--no-publish", "--baud", std::to_string(baud), "--turnaround", std::to_string(kTurnaroundMs)};
+}
+
 Simulator::Simulator(long baud) : Simulator(SerialOptions(baud)) {}
 
-Simulator::Simulator(const std::vector<std::string>& options) {
+Simulator::Simulator(const std::vector<std::string>& options, const std::filesystem::path& mapPath) {
     char dirTemplate[] = "/tmp/kvb-bench-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = dirTemplate;
-    const std::string mapPath = (dir_ / "bench.dat").string();
-    {
+    const std::string served = mapPath.empty() ? (dir_ / "bench.dat").string() : mapPath.string();
+    if (mapPath.empty()) {
         RegisterMap map;
         BuildWordGroup(map);
-        std::ofstream file(mapPath, std::ios::binary);
+        std::ofstream file(served, std::ios::binary);
         SaveRegisterMap(file, map);
     }
     const std::string program = std::string(KVB_BIN_DIR) + "/kvb10sim";
     std::vector<std::string> args{program};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(mapPath);
+    args.push_back(served);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

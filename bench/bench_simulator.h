@@ -23,8 +23,11 @@ public:
     // On an unpublished pseudo-terminal: at `baud` 8E1 with a turnaround of kTurnaroundMs, or at
     // the pseudo-terminal's pace (baud 0).
     explicit Simulator(long baud);
-    // With `options` before the map path, such as {"--no-pty", "--tcp", "127.0.0.1:1502"}.
-    explicit Simulator(const std::vector<std::string>& options);
+    // The same line, with more options before the map path.
+    static std::vector<std::string> SerialOptions(long baud);
+    // With `options` before the map path, such as {"--no-pty", "--tcp", "127.0.0.1:1502"}; serving
+    // the map file `mapPath`, or the group of BuildWordGroup when that is empty.
+    explicit Simulator(const std::vector<std::string>& options, const std::filesystem::path& mapPath = {});
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;

@@ -12,6 +12,7 @@
 
 #include "bench/bench_simulator.h"
 #include "bench/libmodbus_reads.h"
+#include "bench/quiet_host.h"
 #include "modbus/exchange.h"
 #include "net/tcp_link.h"
 #include "serial/line_timing.h"
@@ -22,17 +23,6 @@ namespace {
 using namespace kvb::bench;
 
 constexpr double kBitsPerCharacter = 11;  // 8E1
-
-// The window reduced to nothing: the bench measures the exchange and its log line.
-class QuietHost : public kvb::ExchangeHost {
-public:
-    void AppendLogLine(const std::u16string& line) override { benchmark::DoNotOptimize(line.data()); }
-    void SetValueText(const std::u16string&) override {}
-    void RestartHighlightTimer() override {}
-    void AddCalibrationValue(const std::u16string&) override {}
-    void BeginTreeUpdate() override {}
-    void EndTreeUpdate() override {}
-};
 
 // Milliseconds per register and, on a line paced at `baud` (not 0), the wire-time limit beside them.
 void ReportPerRegister(benchmark::State& state, double seconds, long baud = 0) {
@@ -57,7 +47,9 @@ double TimeGroupRead(benchmark::State& state, kvb::Link& link) {
     kvb::ModbusMaster master(map, host, &link);
     int failures = 0;
     kvb::RegisterNode* group = map.First();
-    const kvb::ExchangeOptions options;
+    // One request per register, as the libmodbus loop beside it reads.
+    kvb::ExchangeOptions options;
+    options.blockReads = false;
     const auto start = Clock::now();
     for (auto _ : state) failures += master.ReadNode(group, options) == kvb::ExchangeOutcome::Ok ? 0 : 1;
     const double seconds = Seconds(Clock::now() - start);

@@ -37,6 +37,10 @@ public:
     // wait for a quiet line before the next request; network: drop stale bytes).
     virtual void AfterFailedExchange(std::size_t expectedReplyLength) = 0;
 
+    // The most bytes one Receive can give back, the echo included: a reply that would not fit
+    // is cut short. Any RTU frame fits unless a link says otherwise.
+    virtual std::size_t ReceiveCapacity() const { return 256; }
+
     // What the exchanges have shown of the adapter's echo; the engine records what it learns.
     virtual LocalEcho Echo() const = 0;
     virtual void SetEcho(LocalEcho echo) = 0;

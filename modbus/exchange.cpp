@@ -68,17 +68,21 @@ ExchangeOutcome ModbusMaster::ReadRegister(RegisterNode& node) {
     ExchangeOutcome outcome = ExchangeOutcome::NothingSent;
     for (RegisterNode* next = &node; next != nullptr;) {
         nextInWalk_ = nullptr;
-        outcome = ReadOneRegister(*next);
+        outcome = state_.GroupRead && options_.blockReads ? ReadBlockFrom(*next) : ReadOneRegister(*next);
         next = nextInWalk_;
     }
     return outcome;
 }
 
-ExchangeOutcome ModbusMaster::ReadOneRegister(RegisterNode& node) {
+void ModbusMaster::BeginRead(RegisterNode& node) {
     state_.CurDesc = &node.descriptor;
     // Empty until a reply fills it; it stays empty when the read fails.
     state_.CurDesc->Value.clear();
     host_.RegisterChanged(node);
+}
+
+ExchangeOutcome ModbusMaster::ReadOneRegister(RegisterNode& node) {
+    BeginRead(node);
     state_.Log.Separator.clear();
     state_.Log.RegName = node.descriptor.Name;
     state_.Log.RegAddress = node.descriptor.Address;
@@ -119,14 +123,18 @@ ExchangeOutcome ModbusMaster::ResetCommunications(const ExchangeOptions& options
 }
 
 ExchangeOutcome ModbusMaster::Exchange() {
-    if (link_ == nullptr || !link_->Opened()) return ExchangeOutcome::NotConnected;
+    if (!Connected()) return ExchangeOutcome::NotConnected;
     state_.Log.TxHex = Widen(HexText(frame_.Bytes, frame_.FrameLength));
     const LinkReceipt receipt = SendAndReceive(*link_, frame_);
     const ExchangeOutcome outcome = TakeReply(receipt.received, receipt.echoLength);
+    EndExchange(frame_, outcome);
+    return outcome;
+}
+
+void ModbusMaster::EndExchange(const RequestFrame& request, ExchangeOutcome outcome) {
     // A reply still on its way must not pass for the next request's.
     if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
-        link_->AfterFailedExchange(ExpectedReplyLength(frame_));
-    return outcome;
+        link_->AfterFailedExchange(ExpectedReplyLength(request));
 }
 
 ExchangeOutcome ModbusMaster::TakeReply(std::span<const std::uint8_t> received, std::size_t echoLength) {

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "link/link.h"
+#include "modbus/block_plan.h"
 #include "modbus/exchange_host.h"
 #include "modbus/exchange_options.h"
 #include "modbus/frame.h"
@@ -33,8 +34,12 @@ public:
     ModbusMaster(const ModbusMaster&) = delete;
     ModbusMaster& operator=(const ModbusMaster&) = delete;
 
-    // The link the next exchanges go through, or none.
-    void UseLink(Link* link) { link_ = link; }
+    // The link the next exchanges go through, or none. What was learnt of the devices on the
+    // previous one is forgotten.
+    void UseLink(Link* link) {
+        link_ = link;
+        state_.LearntBlocks.Forget();
+    }
     Link* CurrentLink() const { return link_; }
 
     WorkState& State() { return state_; }
@@ -43,7 +48,8 @@ public:
     const RequestFrame& Frame() const { return frame_; }
 
     // The actions. Each reads the controls it needs from `options`, taken when it starts.
-    // A register is read; a group is read register by register.
+    // A register is read; a group is read register by register, or, with blockReads, each run of
+    // registers that follow one another in as few requests as the device takes, showing the same.
     ExchangeOutcome ReadNode(RegisterNode* node, const ExchangeOptions& options);
     // Writes the node's Value when it is a writable (RW) register.
     ExchangeOutcome WriteNode(RegisterNode& node, const ExchangeOptions& options);
@@ -56,8 +62,25 @@ private:
     ExchangeOutcome ReadRegister(RegisterNode& node);
     // ReadRegister's steps for one register: descriptor, log record, request, exchange.
     ExchangeOutcome ReadOneRegister(RegisterNode& node);
+    // The first steps of a register's read: it becomes the current descriptor, its value empty.
+    void BeginRead(RegisterNode& node);
     // Sends the request frame and runs the steps after the reply.
     ExchangeOutcome Exchange();
+
+    bool Connected() const { return link_ != nullptr && link_->Opened(); }
+    // After the steps: a failed exchange keeps a late reply from passing for the next one's.
+    void EndExchange(const RequestFrame& request, ExchangeOutcome outcome);
+
+    // The group walk in blocks (block_walk.cpp). Reads as many registers from `node` on as one
+    // request can carry and the device takes, and shows them as reading each alone would; the
+    // walk goes on with nextInWalk_.
+    struct BlockAnswer;
+    ExchangeOutcome ReadBlockFrom(RegisterNode& node);
+    ExchangeOutcome ReadAlone(RegisterNode& node, BlockLimit& limit);
+    BlockAnswer ExchangeBlock(const Block& block);
+    void ShowBlock(const Block& block, const BlockAnswer& answer);
+    void LogRefusedBlock(const Block& block, const BlockAnswer& answer);
+    unsigned WordsTheLinkHolds() const;
 
     // The steps after the read: `received` is everything that came, the first `echoLength` bytes
     // being the adapter's echo of the request. Only a frame that answers the request is decoded;
@@ -76,6 +99,8 @@ private:
     ExchangeHost& host_;
     Link* link_;
     RequestFrame frame_;
+    // The last block read request.
+    RequestFrame blockFrame_;
     WorkState state_;
     // The running action's options.
     ExchangeOptions options_;

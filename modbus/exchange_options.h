@@ -12,6 +12,7 @@ struct ExchangeOptions {
     bool recording = false;           // the record button is down: the recording form
     bool calibration = false;         // a calibration run: values are counted, not shown
     bool singleRegisterWrite = true;  // a one-register value goes out as function 6
+    bool blockReads = true;           // "Odczyt blokami": a group walk reads runs of registers in one request
 };
 
 }  // namespace kvb

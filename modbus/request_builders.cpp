@@ -119,6 +119,12 @@ void BuildReadRequest(RequestFrame& frame, const RegisterNode& node, std::u16str
     frame.RegCount = regCount;
 }
 
+void BuildBlockRead(RequestFrame& frame, std::uint8_t slave, std::uint16_t address, std::uint16_t words) {
+    // Many registers of mixed types: the type is each register's own once the reply is split.
+    PutShortRequest(frame, slave, kFunctionReadHoldingRegisters, address, words, kTypeNone);
+    frame.RegCount = static_cast<std::uint8_t>(words);
+}
+
 void BuildSingleWrite(RequestFrame& frame, const RegisterNode& node, std::u16string_view slaveText) {
     const RegisterDescriptor& descriptor = node.descriptor;
     const RegisterTarget target = TargetOf(descriptor, slaveText);

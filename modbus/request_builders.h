@@ -14,6 +14,8 @@ namespace kvb {
 std::uint8_t SlaveAddressOf(std::u16string_view slaveText);
 
 void BuildReadRequest(RequestFrame& frame, const RegisterNode& node, std::u16string_view slaveText);
+// A read of `words` registers from `address`: a block of registers that follow one another.
+void BuildBlockRead(RequestFrame& frame, std::uint8_t slave, std::uint16_t address, std::uint16_t words);
 void BuildSingleWrite(RequestFrame& frame, const RegisterNode& node, std::u16string_view slaveText);
 void BuildMultipleWrite(RequestFrame& frame, const RegisterNode& node, std::u16string_view slaveText);
 // False, and nothing built past the slave address, when the slave address is 0 (broadcast).

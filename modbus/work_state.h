@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "modbus/block_plan.h"
 #include "regmap/register_model.h"
 
 namespace kvb {
@@ -41,6 +42,8 @@ struct WorkState {
     std::u16string DiagSubFunction;
     std::u16string DiagData;
     std::vector<CalibrationEntry> CalibrationCounts;
+    // The largest block of registers the device took, for group walks in blocks.
+    LearntBlockLimit LearntBlocks;
 
     // The node the next action on "the current register" works on.
     void MakeCurrent(RegisterNode& node) {
@@ -48,8 +51,10 @@ struct WorkState {
         CurDesc = &node.descriptor;
     }
 
-    // Before the map is replaced: no reference, and no group walk, may outlive its node.
+    // Before the map is replaced: no reference, and no group walk, may outlive its node; what
+    // was learnt of blocks through the old map's registers no longer holds.
     void DropNodeReferences() {
+        LearntBlocks.Forget();
         GroupRead = false;
         CurNode = nullptr;
         CurDesc = nullptr;

@@ -68,6 +68,7 @@ public:
     std::size_t Send(std::span<const std::uint8_t> request) override;
     std::span<const std::uint8_t> Receive(ReadWatch& watch) override;
     void AfterFailedExchange(std::size_t expectedReplyLength) override { RequireQuiet(expectedReplyLength); }
+    std::size_t ReceiveCapacity() const override { return kSerialBufferSize; }
     LocalEcho Echo() const override { return com_.Echo; }
     void SetEcho(LocalEcho echo) override { com_.Echo = echo; }
     // The time-outs that fit the line's rate (TimeoutsForLine).

@@ -9,6 +9,10 @@ struct FaultPlan {
     unsigned dropEvery = 0;     // every N-th request to this slave goes unanswered (0: never)
     unsigned corruptEvery = 0;  // every N-th reply carries a bad CRC (0: never)
     std::set<std::uint16_t> failingAddresses;  // reads and writes touching these get exception 04
+    // A device that takes small blocks only: a request for more than maxBlock registers (0: any
+    // number) gets exception blockRefusal, or no reply when that is 0.
+    unsigned maxBlock = 0;
+    std::uint8_t blockRefusal = 3;
 };
 
 // Counts requests and replies against the plan.

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         RegisterStore store(map, options.seed ? *options.seed : std::random_device{}());
         for (const std::string& line : store.Skipped()) std::cerr << "kvb10sim: " << line << "\n";
 
-        ModbusResponder responder(store, options.slaves, options.faults.failingAddresses);
+        ModbusResponder responder(store, options.slaves, options.faults);
         NetworkServers network(options, responder);
         std::optional<PseudoTerminal> terminal;
         std::optional<PublishedPort> published;

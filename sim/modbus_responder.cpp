@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "modbus/frame.h"
@@ -26,9 +27,8 @@ std::vector<std::uint8_t> ExceptionReply(const std::vector<std::uint8_t>& reques
 
 }  // namespace
 
-ModbusResponder::ModbusResponder(RegisterStore& store, const std::set<std::uint8_t>& slaves,
-                                 const std::set<std::uint16_t>& failingAddresses)
-    : store_(store), slaves_(slaves), failing_(failingAddresses) {
+ModbusResponder::ModbusResponder(RegisterStore& store, const std::set<std::uint8_t>& slaves, const FaultPlan& faults)
+    : store_(store), slaves_(slaves), faults_(faults) {
     if (pipe2(replyPipe_, O_CLOEXEC | O_NONBLOCK) != 0) ThrowSystemError("pipe2");
     // The device name is never opened: the context only formats replies.
     context_ = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
@@ -69,6 +69,11 @@ std::vector<std::uint8_t> ModbusResponder::RegisterAccess(const std::vector<std:
     const std::uint8_t function = request[1];
     const RegisterRange range = RangeOf(request);
     const auto [first, count] = range;
+    // A small device refuses a long request before it looks at anything else.
+    if (faults_.maxBlock != 0 && count > faults_.maxBlock) {
+        if (faults_.blockRefusal == 0) return {};
+        return ExceptionReply(request, faults_.blockRefusal);
+    }
     // libmodbus 3.1.6 answers a bad count only after sleeping its response time-out (500 ms), to
     // flush a line it does not have here: checked here instead.
     if (function == MODBUS_FC_READ_HOLDING_REGISTERS) {
@@ -78,7 +83,8 @@ std::vector<std::uint8_t> ModbusResponder::RegisterAccess(const std::vector<std:
         if (count < 1 || count > MODBUS_MAX_WRITE_REGISTERS || request[6] != 2 * count)
             return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     }
-    if (FirstIn(failing_, range) != failing_.end()) return ExceptionReply(request, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
+    const std::set<std::uint16_t>& failing = faults_.failingAddresses;
+    if (FirstIn(failing, range) != failing.end()) return ExceptionReply(request, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
     if (!store_.Holds(first, count)) return ExceptionReply(request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
 
     if (function == MODBUS_FC_READ_HOLDING_REGISTERS) store_.PrepareRead(first, count);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <vector>
 
+#include "sim/faults.h"
 #include "sim/register_store.h"
 
 namespace kvb::sim {
@@ -17,7 +17,7 @@ class ModbusResponder {
 public:
     // Throws std::system_error when libmodbus or the reply pipe cannot be set up.
     // `slaves`: the bus addresses it answers at, all with the registers of `store`.
-    ModbusResponder(RegisterStore& store, const std::set<std::uint8_t>& slaves, const std::set<std::uint16_t>& failingAddresses);
+    ModbusResponder(RegisterStore& store, const std::set<std::uint8_t>& slaves, const FaultPlan& faults);
     ~ModbusResponder();
     ModbusResponder(const ModbusResponder&) = delete;
     ModbusResponder& operator=(const ModbusResponder&) = delete;
@@ -37,7 +37,7 @@ private:
 
     RegisterStore& store_;
     const std::set<std::uint8_t>& slaves_;
-    const std::set<std::uint16_t>& failing_;
+    const FaultPlan& faults_;
     modbus_t* context_ = nullptr;
     // modbus_reply sends to the context's descriptor: a pipe, so that the reply can be delayed,
     // dropped or damaged before it goes on the line.

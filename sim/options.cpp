@@ -43,11 +43,16 @@ const char* const kUsage =
     "  --corrupt N      send every N-th reply with a bad CRC\n"
     "  --exception ADDR answer exception 04 to reads and writes touching register ADDR\n"
     "                   (may be given more than once)\n"
+    "  --max-block N[:CODE]\n"
+    "                   answer exception CODE (default 03; 0: no reply at all) to requests\n"
+    "                   for more than N registers (1 to 125), as a device with a small\n"
+    "                   buffer does\n"
     "  --help           this text\n"
+    "Requests touching an address the map does not hold get exception 02.\n"
     "Numbers are decimal, or hexadecimal after '$' or '0x'. The network faces keep to\n"
-    "--turnaround, --late and --exception as the pseudo-terminal does and send each reply\n"
-    "whole; --baud, --parity, --stop-bits, --echo, --drop and --corrupt are the\n"
-    "pseudo-terminal's alone (a network face never echoes).\n";
+    "--turnaround, --late, --exception and --max-block as the pseudo-terminal does and\n"
+    "send each reply whole; --baud, --parity, --stop-bits, --echo, --drop and --corrupt\n"
+    "are the pseudo-terminal's alone (a network face never echoes).\n";
 
 namespace {
 
@@ -92,6 +97,14 @@ std::set<std::uint8_t> SlaveList(std::string_view text) {
         if (comma == std::string_view::npos) return slaves;
         start = comma + 1;
     }
+}
+
+// "N" or "N:CODE"
+void MaxBlockArgument(std::string_view text, FaultPlan& faults) {
+    const std::size_t colon = text.find(':');
+    faults.maxBlock = static_cast<unsigned>(NumberArgument("--max-block N", text.substr(0, colon), 1, 125));
+    if (colon != std::string_view::npos)
+        faults.blockRefusal = static_cast<std::uint8_t>(NumberArgument("--max-block CODE", text.substr(colon + 1), 0, 255));
 }
 
 }  // namespace
@@ -151,6 +164,8 @@ SimOptions ParseOptions(int argc, const char* const* argv) {
             options.faults.corruptEvery = static_cast<unsigned>(NumberArgument(arg, value(), 1, 2147483647));
         } else if (arg == "--exception") {
             options.faults.failingAddresses.insert(static_cast<std::uint16_t>(NumberArgument(arg, value(), 0, 65535)));
+        } else if (arg == "--max-block") {
+            MaxBlockArgument(value(), options.faults);
         } else if (arg.starts_with("-") && arg != "-") {
             throw UsageError("unknown option " + std::string(arg));
         } else if (mapGiven) {

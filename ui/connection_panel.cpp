@@ -28,7 +28,7 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     : c_(controls), master_(master) {
     QGridLayout* grid = nullptr;
     c_.Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
-    c_.Serial->setFixedHeight(153);
+    c_.Serial->setFixedHeight(175);
     BuildControls();
 
     grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), c_.Serial), 0, 0);
@@ -45,6 +45,7 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), c_.Serial));
     timeoutRow->addStretch(1);
     grid->addLayout(timeoutRow, 3, 1);
+    grid->addWidget(c_.cbxBlocks, 4, 0, 1, 3);
 
     c_.ComCBox->installEventFilter(this);
     for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
@@ -70,6 +71,10 @@ void ConnectionPanel::BuildControls() {
     c_.eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), c_.Serial), "eTimeout");
     c_.eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
     c_.eTimeout->setMaximumWidth(84);
+    c_.cbxBlocks = Named(new QCheckBox(QStringLiteral("Odczyt blokami"), c_.Serial), "cbxBlocks");
+    c_.cbxBlocks->setChecked(true);
+    c_.cbxBlocks->setToolTip(QStringLiteral("Grupa czytana jednym zapytaniem na ciąg kolejnych rejestrów; "
+                                            "bez zaznaczenia rejestr po rejestrze"));
 }
 
 bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {

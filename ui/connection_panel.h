@@ -1,6 +1,7 @@
 #pragma once
-// The connection panel "Serial": port, baud rate, parity and reply time-out, the indicator beside
+// The connection panel "Serial": port, baud rate, parity, reply time-out and block reads, the indicator beside
 // the port, and the watch that notices a device vanishing between exchanges.
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,6 +25,7 @@ struct ConnectionControls {
     QComboBox* cbxBaud = nullptr;
     QComboBox* cbxParity = nullptr;
     QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
+    QCheckBox* cbxBlocks = nullptr;  // "Odczyt blokami": group reads in blocks of registers
     QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
 };
 

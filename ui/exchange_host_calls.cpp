@@ -11,7 +11,8 @@ void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(t
 
 ExchangeOptions TForm1::CurrentExchangeOptions() const {
     return {eSlave->text().toStdU16String(), logPane_->LogChecked(),          logDebug->isChecked(),
-            recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked()};
+            recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked(),
+            cbxBlocks->isChecked()};
 }
 
 std::optional<QString> TForm1::Exchange(const EngineAction& action) {

@@ -322,6 +322,7 @@ void TForm1::FormCreate() {
     marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
     eSlave->setText(settings.Slave);
     eTimeout->setText(QString::number(settings.Timeout));
+    cbxBlocks->setChecked(settings.Blocks);
 
     logFormat = LogFormatSettings{};
     State().CalibrationCounts.clear();
@@ -349,6 +350,7 @@ void TForm1::FormClose() {
     settings.Interval = ePeriod->text();
     settings.Slave = eSlave->text();
     settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
+    settings.Blocks = cbxBlocks->isChecked();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());

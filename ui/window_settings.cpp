@@ -71,6 +71,7 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Interval = ini.value(QStringLiteral("rejestracja/interval"), defaults.Interval);
     s.Slave = ini.value(QStringLiteral("data/slave"), defaults.Slave);
     s.Timeout = ReplyTimeoutOfText(ini.value(QStringLiteral("data/timeout")));
+    s.Blocks = LenientInteger(ini.value(QStringLiteral("data/blocks")), 1) != 0;
     s.GeometryStored = ini.contains(QStringLiteral("form/height")) && ini.contains(QStringLiteral("form/width"));
     return s;
 }
@@ -81,7 +82,8 @@ std::optional<QString> WriteWindowSettings(const QString& path, const WindowSett
                             "\nHeight=" + QByteArray::number(s.Height) + "\nWidth=" + QByteArray::number(s.Width) +
                             "\nSplit=" + QByteArray::number(s.Split) + "\n\n[Rejestracja]\nInterval=" +
                             OneLine(s.Interval) + "\n\n[Data]\nSlave=" + OneLine(s.Slave) +
-                            "\nTimeout=" + QByteArray::number(s.Timeout) + "\n";
+                            "\nTimeout=" + QByteArray::number(s.Timeout) + "\nBlocks=" + (s.Blocks ? "1" : "0") +
+                            "\n";
     // Written beside and renamed, so a failed write keeps the old file whole; straight into the
     // file when the directory takes no new files.
     QSaveFile file(path);

@@ -1,6 +1,6 @@
 #pragma once
-// The settings file: window geometry, tree pane height, recording period, slave address and
-// reply time-out.
+// The settings file: window geometry, tree pane height, recording period, slave address, reply
+// time-out and block reads.
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct WindowSettings {
     QString Interval = QStringLiteral("1000");
     QString Slave = QStringLiteral("1");
     std::uint16_t Timeout = kDefaultReplyTimeoutMs;  // ms, within the reply time-out's range
+    bool Blocks = true;                               // "Odczyt blokami"
     // False on a first run: the file holds no window size yet.
     bool GeometryStored = false;
 };

@@ -47,6 +47,21 @@ bool HasLine(const std::string& text, const std::string& wanted) {
     return false;
 }
 
+// Where the group walk whose name line starts at `start` ends: at the empty line after its last
+// register (the pane's last line, or one before others); npos while it goes on.
+std::size_t WalkEnd(const std::string& pane, std::size_t start) {
+    const std::size_t empty = pane.find("\n\n", start);
+    if (empty != std::string::npos) return empty;
+    return !pane.empty() && pane.back() == '\n' ? pane.size() - 1 : std::string::npos;
+}
+
+// How often `part` occurs in `text`.
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 // Lines of a recording: "hh:mm:ss", a tab, the value.
 int RecordedLineCount(const std::string& text) {
     static const std::regex recorded(R"(\d\d:\d\d:\d\d\t\S.*)");
@@ -82,6 +97,10 @@ protected:
     void ReadSig();
     void WriteOffset();
     void RecordSig();
+    // The group's walk in blocks, then with "Odczyt blokami" unchecked: the same lines and values.
+    void ReadGroupBothWays();
+    // Double-clicks the group's name and waits for its walk's lines; they and the values it left.
+    std::pair<std::string, std::vector<std::string>> ReadGroup(const std::string& group, const std::vector<std::string>& registers);
     void OpenHelp();
     void CloseThroughWindowManager();
 
@@ -301,6 +320,50 @@ void WindowEndToEnd::RecordSig() {
     Shot("recorded");
 }
 
+std::pair<std::string, std::vector<std::string>> WindowEndToEnd::ReadGroup(const std::string& group,
+                                                                          const std::vector<std::string>& registers) {
+    const std::string header = group + ":\n";
+    const std::size_t walksBefore = CountOf(LogPane(), header);
+    const ScreenRect name = RevealCell(group, kNameColumn);
+    EXPECT_FALSE(name.Empty()) << group << " is not on the screen";
+    input_.DoubleClick(name.CentreX(), name.CentreY());
+    EXPECT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
+        const std::string pane = r.Text("Memo1");
+        return CountOf(pane, header) > walksBefore && WalkEnd(pane, pane.rfind(header)) != std::string::npos;
+    })) << "the walk of " << group << " did not end in the log pane:\n" << LogPane();
+    const std::string pane = LogPane();
+    const std::size_t start = pane.rfind(header);
+    std::vector<std::string> values;
+    for (const std::string& reg : registers) {
+        const Json* cell = report_.Cell(group + "/" + reg, kValueColumn);
+        values.push_back(cell != nullptr ? cell->value("text", "") : "(no cell)");
+    }
+    return {pane.substr(start, WalkEnd(pane, start) - start), values};
+}
+
+void WindowEndToEnd::ReadGroupBothWays() {
+    const std::vector<std::string> registers{"Wzmocnienie", "Przesunięcie zera", "Tryb pracy", "Filtr",
+                                             "Wyjście analogowe", "Nazwa punktu"};
+    const auto inBlocks = ReadGroup("Konfiguracja", registers);
+    Shot("group-in-blocks");
+    const ScreenRect box = RectOf(report_.Widget("cbxBlocks"));
+    ASSERT_FALSE(box.Empty()) << "\"Odczyt blokami\" is not on the screen";
+    input_.Click(box.x + 8, box.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* b = r.Widget("cbxBlocks");
+        return b != nullptr && !b->value("checked", true);
+    })) << "\"Odczyt blokami\" did not get unchecked";
+    const auto oneByOne = ReadGroup("Konfiguracja", registers);
+    EXPECT_EQ(inBlocks, oneByOne);
+    EXPECT_TRUE(HasLine(inBlocks.first, "Przesunięcie zera\t7")) << inBlocks.first;
+    // Checked again, as the settings file then keeps it.
+    input_.Click(box.x + 8, box.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* b = r.Widget("cbxBlocks");
+        return b != nullptr && b->value("checked", false);
+    })) << "\"Odczyt blokami\" did not get checked again";
+}
+
 void WindowEndToEnd::OpenHelp() {
     input_.Key("F1");
     ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
@@ -335,6 +398,7 @@ void WindowEndToEnd::CloseThroughWindowManager() {
     }
     EXPECT_TRUE(HasLine(settings, "Interval=200")) << settings;
     EXPECT_TRUE(HasLine(settings, "Slave=1")) << settings;
+    EXPECT_TRUE(HasLine(settings, "Blocks=1")) << settings;
 
     const std::string log = ReadWholeFile(programDir_ / "kvb10cfg.log");
     EXPECT_TRUE(HasLine(log, "Czas\tSIG(16)")) << log;
@@ -346,6 +410,7 @@ TEST_F(WindowEndToEnd, FirstStepsEditRecordHelpAndCloseByRealInput) {
     ASSERT_NO_FATAL_FAILURE(PickMap());
     ASSERT_NO_FATAL_FAILURE(ReadSig());
     ASSERT_NO_FATAL_FAILURE(WriteOffset());
+    ASSERT_NO_FATAL_FAILURE(ReadGroupBothWays());
     ASSERT_NO_FATAL_FAILURE(RecordSig());
     ASSERT_NO_FATAL_FAILURE(OpenHelp());
     ASSERT_NO_FATAL_FAILURE(CloseThroughWindowManager());

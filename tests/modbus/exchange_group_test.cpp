@@ -9,10 +9,12 @@ namespace {
 
 Bytes WordReply(std::uint8_t value) { return WithCrc({0x01, 0x03, 0x02, 0x00, value}); }
 
-// Group G with registers A, B, C at addresses 1, 2, 3; group H with X, Y at 11, 12.
+// Group G with registers A, B, C at addresses 1, 2, 3; group H with X, Y at 11, 12. Read one by
+// one, as "Odczyt blokami" unchecked does.
 class GroupTest : public ExchangeTest {
 protected:
     GroupTest() {
+        options.blockReads = false;
         g = &AddGroup(map, u"G");
         a = &Add(map, g, {u"A", u"1"});
         b = &Add(map, g, {u"B", u"2"});

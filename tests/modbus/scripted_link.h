@@ -64,6 +64,7 @@ public:
     }
 
     void AfterFailedExchange(std::size_t) override { ++failedExchanges_; }
+    std::size_t ReceiveCapacity() const override { return kBufferSize; }
     LocalEcho Echo() const override { return echo_; }
     void SetEcho(LocalEcho echo) override { echo_ = echo; }
     bool SetReplyTimeout(std::uint16_t) override { return opened_; }

@@ -1,10 +1,12 @@
-// The settings file against damage: only the window's eight keys are read and written back, so a
+// The settings file against damage: only the window's nine keys are read and written back, so a
 // damaged file heals at the next close, and only a write that failed is reported.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QTest>
 
 #include <random>
 
@@ -48,7 +50,7 @@ TEST(WindowSettingsFile, EachKeyIsReadFromItsOwnLine) {
     }
 }
 
-TEST(WindowSettingsFile, WritesTheEightKeysAndNothingElse) {
+TEST(WindowSettingsFile, WritesTheNineKeysAndNothingElse) {
     TempDir dir;
     dir.WriteFile("s.INI", "[Form]\nTop=1\n[Obce]\nKlucz=wartość\n" + std::string(40000, 'x') + "\n");
     WindowSettings s;
@@ -56,11 +58,27 @@ TEST(WindowSettingsFile, WritesTheEightKeysAndNothingElse) {
     s.Interval = "25\n[Form]\nTop=999";  // a line break cannot start a line of its own
     s.Slave = "3,5";
     s.Timeout = 150;
+    s.Blocks = false;
     EXPECT_EQ(WriteWindowSettings(PathOf(dir / "s.INI"), s), std::nullopt);
     EXPECT_EQ(ReadWholeFile(dir / "s.INI"),
               "[Form]\nTop=12\nLeft=100\nHeight=340\nWidth=800\nSplit=240\n\n[Rejestracja]\nInterval=25 [Form] Top=999\n\n"
-              "[Data]\nSlave=3,5\nTimeout=150\n");
+              "[Data]\nSlave=3,5\nTimeout=150\nBlocks=0\n");
     EXPECT_EQ(ReadWindowSettings(PathOf(dir / "s.INI")).Top, 12);
+    EXPECT_FALSE(ReadWindowSettings(PathOf(dir / "s.INI")).Blocks);
+}
+
+// Block reads stay on unless the file says 0.
+TEST(WindowSettingsFile, BlockReadsAreOnUnlessTurnedOff) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true}, {"[Data]\nBlocks=0\n", false}, {"[Data]\nBlocks=1\n", true}, {"[Data]\nblocks = 0\n", false},
+        {"[Data]\nBlocks=nie\n", true}, {"[Form]\nBlocks=0\n", true},
+    };
+    for (const auto& [text, blocks] : cases) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        dir.WriteFile("s.INI", text);
+        EXPECT_EQ(ReadWindowSettings(PathOf(dir / "s.INI")).Blocks, blocks);
+    }
 }
 
 // Root may write anywhere, so a child process running as the user nobody tries.
@@ -101,11 +119,25 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
     QStringList keys;
     for (const QString& line : lines) keys << line.section(u'=', 0, 0);
     EXPECT_EQ(keys, QStringList({"[Form]", "Top", "Left", "Height", "Width", "Split", "[Rejestracja]", "Interval",
-                                 "[Data]", "Slave", "Timeout"}));
+                                 "[Data]", "Slave", "Timeout", "Blocks"}));
     EXPECT_TRUE(lines.contains("Interval=250"));
 
     TForm1& again = OpenWindow();
     EXPECT_EQ(again.ePeriod->text(), "250");
+}
+
+// "Odczyt blokami" unchecked by a click stays so at the next start, and reaches the engine.
+TEST_F(WindowSettingsTest, BlockReadsCheckBoxIsKept) {
+    TForm1& w = OpenWindow();
+    ASSERT_TRUE(w.cbxBlocks->isChecked());
+    QTest::mouseClick(w.cbxBlocks, Qt::LeftButton, {}, QPoint(8, w.cbxBlocks->height() / 2));
+    EXPECT_FALSE(w.cbxBlocks->isChecked());
+    EXPECT_FALSE(w.CurrentExchangeOptions().blockReads);
+    CloseWindow();
+
+    TForm1& again = OpenWindow();
+    EXPECT_FALSE(again.cbxBlocks->isChecked());
+    EXPECT_FALSE(again.CurrentExchangeOptions().blockReads);
 }
 
 TEST_F(WindowSettingsTest, AWriteThatFailedIsReported) {

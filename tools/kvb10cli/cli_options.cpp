@@ -15,7 +15,7 @@ const char* const kUsage =
     "usage: kvb10cli ports\n"
     "       kvb10cli --help\n"
     "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout MS] --map MAP.dat\n"
-    "                [--debug]\n"
+    "                [--debug] [--one-by-one]\n"
     "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n"
     "       kvb10cli --port P [--map MAP.dat] [--timeout MS] scan [--ids 1-247] [--baud 9600,19200,...]\n"
     "                [--parity none,even,odd] [--first] [--csv FILE]\n";
@@ -100,6 +100,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "--debug" || arg == "--first") {
             (arg == "--debug" ? options.debug : options.first) = true;
+            continue;
+        }
+        if (arg == "--one-by-one") {
+            options.oneByOne = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {

@@ -22,6 +22,8 @@ struct CliOptions {
     std::string slave = "1";
     std::string map;
     bool debug = false;
+    // A group is read one register per request, as with "Odczyt blokami" unchecked.
+    bool oneByOne = false;
     // The reply time-out, raised for slow devices; none: the link's default (serial or network).
     std::optional<std::uint16_t> timeoutMs;
     bool help = false;  // --help or -h: the usage, nothing else

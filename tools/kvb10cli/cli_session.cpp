@@ -86,6 +86,7 @@ public:
         : options_(options), err_(err), host_(out) {
         exchange_.slaveText = Utf8ToUtf16Lenient(options.slave);
         exchange_.debug = options.debug;
+        exchange_.blockReads = !options.oneByOne;
     }
 
     int Run() {
