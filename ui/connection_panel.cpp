@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 
-#include "link/link_address.h"
-#include "link/open_link.h"
+#include "connect/link_address.h"
+#include "connect/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "net/open_network_link.h"
+#include "connect/open_network_link.h"
 #include "tests/net/net_fixture.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/sim_process.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "link/link_address.h"
-#include "link/open_link.h"
+#include "connect/link_address.h"
+#include "connect/open_link.h"
 #include "modbus/exchange.h"
 #include "modbus/log_format.h"
 #include "modbus/log_lines.h"

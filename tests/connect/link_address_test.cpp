@@ -1,4 +1,4 @@
-#include "link/link_address.h"
+#include "connect/link_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "net/open_network_link.h"
+#include "connect/open_network_link.h"
 
 #include "net/rtu_over_tcp_link.h"
 #include "net/tcp_link.h"

@@ -1,5 +1,5 @@
 // Opening a network link from a parsed port text: which link, which reply time-out, which error.
-#include "net/open_network_link.h"
+#include "connect/open_network_link.h"
 
 #include <gtest/gtest.h>
 

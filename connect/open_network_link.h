@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/link.h"
-#include "link/link_address.h"
+#include "connect/link_address.h"
 
 namespace kvb {
 

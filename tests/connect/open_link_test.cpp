@@ -1,5 +1,5 @@
 // Opening the link a port text names, with the reply time-out given or its kind's default.
-#include "link/open_link.h"
+#include "connect/open_link.h"
 
 #include <gtest/gtest.h>
 

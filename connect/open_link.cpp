@@ -1,7 +1,7 @@
-#include "link/open_link.h"
+#include "connect/open_link.h"
 
-#include "link/link_address.h"
-#include "net/open_network_link.h"
+#include "connect/link_address.h"
+#include "connect/open_network_link.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
