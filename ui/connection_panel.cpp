@@ -11,6 +11,7 @@
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
 #include "ui/form_widgets.h"
+#include "ui/link_error_text.h"
 #include "ui/main_window.h"
 #include "ui/window_settings.h"
 
@@ -111,7 +112,7 @@ void ConnectionPanel::Connect() {
     const bool unchosen = typed == kDefaultReplyTimeoutMs && IsNetworkLink(port);
     LinkOpening opening = OpenLink(port, mode, unchosen ? std::nullopt : std::optional(typed));
     if (opening.link == nullptr) {
-        ShowIndicator(kIndicatorFailed, QString::fromStdString(opening.error));
+        ShowIndicator(kIndicatorFailed, LinkErrorText(opening.error));
         return;
     }
     link_ = std::move(opening.link);
