@@ -322,11 +322,16 @@ void TForm1::FormCreate() {
     marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
     eSlave->setText(settings.Slave);
     eTimeout->setText(QString::number(settings.Timeout));
+    // The last choices come back; the port opens only when the user takes it (Enter or a pick).
+    ComCBox->setEditText(settings.Port);
+    ShowInList(cbxBaud, settings.Baud);
+    ShowInList(cbxParity, settings.Parity);
 
     logFormat = LogFormatSettings{};
     State().CalibrationCounts.clear();
     logPane_->ResetLogPane();
     logPane_->SetSaveDirectory(QString::fromStdString(files_.programDirectory.string()));
+    RestoreDeviceType(settings.Device);
 }
 
 void TForm1::FitFirstRun() {
@@ -349,6 +354,10 @@ void TForm1::FormClose() {
     settings.Interval = ePeriod->text();
     settings.Slave = eSlave->text();
     settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
+    settings.Port = ComCBox->currentText();
+    settings.Baud = cbxBaud->currentText();
+    settings.Parity = cbxParity->currentText();
+    settings.Device = cbxDevice->currentText();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());

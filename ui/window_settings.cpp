@@ -71,6 +71,10 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Interval = ini.value(QStringLiteral("rejestracja/interval"), defaults.Interval);
     s.Slave = ini.value(QStringLiteral("data/slave"), defaults.Slave);
     s.Timeout = ReplyTimeoutOfText(ini.value(QStringLiteral("data/timeout")));
+    s.Port = ini.value(QStringLiteral("connection/port"), defaults.Port);
+    s.Baud = ini.value(QStringLiteral("connection/baud"), defaults.Baud);
+    s.Parity = ini.value(QStringLiteral("connection/parity"), defaults.Parity);
+    s.Device = ini.value(QStringLiteral("connection/device"), defaults.Device);
     s.GeometryStored = ini.contains(QStringLiteral("form/height")) && ini.contains(QStringLiteral("form/width"));
     return s;
 }
@@ -81,7 +85,9 @@ std::optional<QString> WriteWindowSettings(const QString& path, const WindowSett
                             "\nHeight=" + QByteArray::number(s.Height) + "\nWidth=" + QByteArray::number(s.Width) +
                             "\nSplit=" + QByteArray::number(s.Split) + "\n\n[Rejestracja]\nInterval=" +
                             OneLine(s.Interval) + "\n\n[Data]\nSlave=" + OneLine(s.Slave) +
-                            "\nTimeout=" + QByteArray::number(s.Timeout) + "\n";
+                            "\nTimeout=" + QByteArray::number(s.Timeout) + "\n\n[Connection]\nPort=" + OneLine(s.Port) +
+                            "\nBaud=" + OneLine(s.Baud) + "\nParity=" + OneLine(s.Parity) + "\nDevice=" + OneLine(s.Device) +
+                            "\n";
     // Written beside and renamed, so a failed write keeps the old file whole; straight into the
     // file when the directory takes no new files.
     QSaveFile file(path);

@@ -1,4 +1,4 @@
-// The settings file against damage: only the window's eight keys are read and written back, so a
+// The settings file against damage: only the window's own keys are read and written back, so a
 // damaged file heals at the next close, and only a write that failed is reported.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(WindowSettingsFile, EachKeyIsReadFromItsOwnLine) {
     }
 }
 
-TEST(WindowSettingsFile, WritesTheEightKeysAndNothingElse) {
+TEST(WindowSettingsFile, WritesItsKeysAndNothingElse) {
     TempDir dir;
     dir.WriteFile("s.INI", "[Form]\nTop=1\n[Obce]\nKlucz=wartość\n" + std::string(40000, 'x') + "\n");
     WindowSettings s;
@@ -56,11 +56,19 @@ TEST(WindowSettingsFile, WritesTheEightKeysAndNothingElse) {
     s.Interval = "25\n[Form]\nTop=999";  // a line break cannot start a line of its own
     s.Slave = "3,5";
     s.Timeout = 150;
+    s.Port = "tcp://[::1]:1502";
+    s.Device = "Przetwornik\r\n[Data]";
     EXPECT_EQ(WriteWindowSettings(PathOf(dir / "s.INI"), s), std::nullopt);
     EXPECT_EQ(ReadWholeFile(dir / "s.INI"),
               "[Form]\nTop=12\nLeft=100\nHeight=340\nWidth=800\nSplit=240\n\n[Rejestracja]\nInterval=25 [Form] Top=999\n\n"
-              "[Data]\nSlave=3,5\nTimeout=150\n");
-    EXPECT_EQ(ReadWindowSettings(PathOf(dir / "s.INI")).Top, 12);
+              "[Data]\nSlave=3,5\nTimeout=150\n\n[Connection]\nPort=tcp://[::1]:1502\nBaud=19200\nParity=even\n"
+              "Device=Przetwornik  [Data]\n");
+    const WindowSettings read = ReadWindowSettings(PathOf(dir / "s.INI"));
+    EXPECT_EQ(read.Top, 12);
+    EXPECT_EQ(read.Port, "tcp://[::1]:1502");
+    EXPECT_EQ(read.Baud, "19200");
+    EXPECT_EQ(read.Parity, "even");
+    EXPECT_EQ(read.Device, "Przetwornik  [Data]");
 }
 
 // Root may write anywhere, so a child process running as the user nobody tries.
@@ -101,7 +109,7 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
     QStringList keys;
     for (const QString& line : lines) keys << line.section(u'=', 0, 0);
     EXPECT_EQ(keys, QStringList({"[Form]", "Top", "Left", "Height", "Width", "Split", "[Rejestracja]", "Interval",
-                                 "[Data]", "Slave", "Timeout"}));
+                                 "[Data]", "Slave", "Timeout", "[Connection]", "Port", "Baud", "Parity", "Device"}));
     EXPECT_TRUE(lines.contains("Interval=250"));
 
     TForm1& again = OpenWindow();
