@@ -84,7 +84,7 @@ void BM_TcpGroupReadOf50(benchmark::State& state) {
     Simulator sim({"--no-pty", "--tcp", "127.0.0.1:" + std::to_string(port)});
     kvb::TcpLink link("127.0.0.1", static_cast<std::uint16_t>(port));
     if (!link.Opened()) {
-        state.SkipWithError(link.OpenError().c_str());
+        state.SkipWithError(link.Error().systemText.c_str());
         return;
     }
     const double seconds = TimeGroupRead(state, link);

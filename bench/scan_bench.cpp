@@ -28,10 +28,10 @@ void BM_ScanOf247Addresses(benchmark::State& state) {
     kvb::ScanRequest request;
     request.plan = {setting};
     for (int a = 1; a <= kAddresses; ++a) request.addresses.push_back(static_cast<std::uint8_t>(a));
-    const kvb::ScanLinkOpener open = [&](const kvb::ScanSetting& at, std::string& why) -> std::unique_ptr<kvb::Link> {
+    const kvb::ScanLinkOpener open = [&](const kvb::ScanSetting& at, kvb::LinkError& why) -> std::unique_ptr<kvb::Link> {
         auto link = std::make_unique<kvb::SerialLink>();
         if (!link->Open(sim.DevicePath(), kvb::ModeTextOf(at)) || !link->SetReplyTimeout(request.replyTimeoutMs)) {
-            why = link->OpenError();
+            why = link->Error();
             return nullptr;
         }
         return link;

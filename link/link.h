@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
+#include "link/link_error.h"
 #include "link/read_watch.h"
 
 namespace kvb {
@@ -22,8 +22,8 @@ public:
     virtual ~Link() = default;
 
     virtual bool Opened() const = 0;
-    // Why the last open (or SetReplyTimeout) failed, in the user's words; empty after success.
-    virtual const std::string& OpenError() const = 0;
+    // Why the last open (or SetReplyTimeout) failed; kind None after success.
+    virtual const LinkError& Error() const = 0;
 
     // Sends one request in the RTU form; the bytes that went out (0 when none did, the link
     // being closed or lost, or the request too long).
@@ -46,7 +46,7 @@ public:
     virtual void SetEcho(LocalEcho echo) = 0;
 
     // How long a device may take to begin its reply; the link adds what its medium needs.
-    // False (with OpenError) when the link is not open or has failed.
+    // False (with Error) when the link is not open or has failed.
     virtual bool SetReplyTimeout(std::uint16_t ms) = 0;
 
     virtual void Close() = 0;

@@ -5,7 +5,7 @@ namespace kvb {
 NetworkLink::NetworkLink(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout) {
     std::string why;
     if (!socket_.Connect(host, port, Deadline::After(connectTimeout), why))
-        openError_ = "brak połączenia z " + host + ":" + std::to_string(port) + " (" + why + ")";
+        error_ = {LinkErrorKind::ConnectFailed, host + ":" + std::to_string(port), why};
 }
 
 void NetworkLink::AfterFailedExchange(std::size_t) {
@@ -15,7 +15,7 @@ void NetworkLink::AfterFailedExchange(std::size_t) {
 
 bool NetworkLink::SetReplyTimeout(std::uint16_t ms) {
     if (!Usable()) {
-        openError_ = "brak połączenia";
+        error_ = {LinkErrorKind::NotConnected, {}, {}};
         return false;
     }
     replyTimeout_ = std::chrono::milliseconds(ms);

@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds kConnectTimeout{3000};
 class NetworkLink : public Link {
 public:
     bool Opened() const override { return socket_.IsOpen(); }
-    const std::string& OpenError() const override { return openError_; }
+    const LinkError& Error() const override { return error_; }
     void AfterFailedExchange(std::size_t expectedReplyLength) override;
     LocalEcho Echo() const override { return LocalEcho::Absent; }
     void SetEcho(LocalEcho) override {}
@@ -29,7 +29,7 @@ public:
     bool CheckLost() override;
 
 protected:
-    // Connects at once; Opened() and OpenError() tell how it went.
+    // Connects at once; Opened() and Error() tell how it went.
     NetworkLink(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout);
 
     // Sends after dropping whatever came since the last exchange (a late reply is not the next
@@ -45,7 +45,7 @@ private:
     bool Usable() const { return socket_.IsOpen() && !lost_; }
 
     TcpSocket socket_;
-    std::string openError_;
+    LinkError error_;
     std::chrono::milliseconds replyTimeout_{kNetworkReplyTimeoutMs};
     Deadline::Clock::time_point sentAt_{};
     bool lost_ = false;

@@ -41,7 +41,7 @@ public:
                 summary_.end = ScanEnd::Stopped;
                 break;
             }
-            std::string why;
+            LinkError why;
             const std::unique_ptr<Link> link = open_(request_.plan[i], why);
             if (link == nullptr) {
                 summary_.lastOpenError = why;

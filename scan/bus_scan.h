@@ -60,14 +60,14 @@ public:
     virtual void Found(const ScanHit& /*hit*/) {}
     // The link did not open at `setting` (a rate the adapter refuses, a port that is gone); the
     // scan goes on with the next setting.
-    virtual void SettingSkipped(const ScanSetting& /*setting*/, const std::string& /*why*/) {}
+    virtual void SettingSkipped(const ScanSetting& /*setting*/, const LinkError& /*why*/) {}
 
 protected:
     ~ScanObserver() = default;
 };
 
 // Opens the link at `setting` with the request's reply time-out; null with `why` when it cannot.
-using ScanLinkOpener = std::function<std::unique_ptr<Link>(const ScanSetting& setting, std::string& why)>;
+using ScanLinkOpener = std::function<std::unique_ptr<Link>(const ScanSetting& setting, LinkError& why)>;
 
 enum class ScanEnd : std::uint8_t { Done, FirstFound, Stopped, LinkLost };
 
@@ -76,7 +76,7 @@ struct ScanSummary {
     std::vector<ScanHit> hits;  // in the order found
     std::size_t probesSent = 0;
     std::size_t settingsOpened = 0;
-    std::string lastOpenError;  // why the last setting that did not open failed
+    LinkError lastOpenError;  // why the last setting that did not open failed
     std::chrono::milliseconds elapsed{0};
 
     std::size_t DeviceCount() const;

@@ -13,7 +13,7 @@
 
 #include "serial/line_apply.h"
 #include "serial/line_timing.h"
-#include "serial/open_failure_text.h"
+#include "serial/port_error.h"
 
 namespace kvb {
 
@@ -23,33 +23,34 @@ namespace {
 bool IsMultiplexer(const struct stat& info) { return major(info.st_rdev) == 5 && minor(info.st_rdev) == 2; }
 
 // ComCreate's work; when it fails, `why` tells the reason.
-int OpenPortDevice(const std::string& devicePath, std::string& why) {
+int OpenPortDevice(const std::string& devicePath, LinkError& why) {
     // A name with a zero byte would silently open the device named by its first part.
     if (devicePath.find('\0') != std::string::npos) {
-        why = PortErrorText(ENOENT, devicePath);
+        why = PortError(ENOENT, devicePath);
         return -1;
     }
     // Only terminal devices: a mistyped path must not open, and later write into, an ordinary
     // file; a FIFO or a directory would also block or fail in odd ways.
     struct stat info {};
     if (stat(devicePath.c_str(), &info) != 0) {
-        why = PortErrorText(errno, devicePath);
+        why = PortError(errno, devicePath);
         return -1;
     }
     if (!S_ISCHR(info.st_mode) || IsMultiplexer(info)) {
-        why = S_ISCHR(info.st_mode) ? kMultiplexerText : kNotATerminalText;
+        why = PortError(S_ISCHR(info.st_mode) ? LinkErrorKind::Multiplexer : LinkErrorKind::NotATerminal, devicePath);
         return -1;
     }
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = PortErrorText(errno, devicePath);
+        why = PortError(errno, devicePath);
         return -1;
     }
     // TIOCEXCL keeps out other users; the lock on the device node also keeps out root, which
     // TIOCEXCL lets through, and covers every path (symlink) that leads to the same node.
     const bool terminal = isatty(fd);
     if (!terminal || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        why = terminal ? PortErrorText(errno == EWOULDBLOCK ? EBUSY : errno, devicePath) : kNotATerminalText;
+        why = terminal ? PortError(errno == EWOULDBLOCK ? EBUSY : errno, devicePath)
+                       : PortError(LinkErrorKind::NotATerminal, devicePath);
         close(fd);
         return -1;
     }
@@ -59,7 +60,7 @@ int OpenPortDevice(const std::string& devicePath, std::string& why) {
 }  // namespace
 
 int ComCreate(const std::string& devicePath) {
-    std::string ignored;
+    LinkError ignored;
     return OpenPortDevice(devicePath, ignored);
 }
 
@@ -71,16 +72,16 @@ bool SerialLink::Open(const std::string& devicePath, const std::string& mode) {
     com_.PortPath = devicePath;
     com_.Mode = mode;
     quietNeeded_ = false;
-    com_.OpenError.clear();
+    com_.Error = {};
 
-    handle_ = OpenPortDevice(devicePath, com_.OpenError);
+    handle_ = OpenPortDevice(devicePath, com_.Error);
     if (handle_ < 0) return false;
 
     line_ = LineSettings{};
     const auto settings = ParseModeText(mode);
     if (!settings) {
         Close();
-        com_.OpenError = ModeRefusedText(mode);
+        com_.Error = {LinkErrorKind::BadLineSettings, mode, {}};
         return false;
     }
     line_ = *settings;
@@ -97,7 +98,7 @@ bool SerialLink::SetTimeouts(const SerialTimeouts& timeouts) {
     if (handle_ < 0 || tcgetattr(handle_, &attributes) != 0) {
         const int error = handle_ < 0 ? EBADF : errno;
         Close();
-        com_.OpenError = PortErrorText(error, com_.PortPath);
+        com_.Error = PortError(error, com_.PortPath);
         return false;
     }
     return true;

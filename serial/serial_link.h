@@ -24,8 +24,8 @@ struct TCOM {
     std::uint32_t BytesRead = 0;
     std::string PortPath;
     std::string Mode;
-    // Why the last Open or SetTimeouts failed, in the user's words; empty after success.
-    std::string OpenError;
+    // Why the last Open or SetTimeouts failed; kind None after success.
+    LinkError Error;
 };
 
 // Milliseconds, with the meaning of the platform these time-outs come from (see SetTimeouts).
@@ -64,7 +64,7 @@ public:
     void RequireQuiet(std::size_t expectedReplyLength);
 
     bool Opened() const override { return com_.Opened; }
-    const std::string& OpenError() const override { return com_.OpenError; }
+    const LinkError& Error() const override { return com_.Error; }
     std::size_t Send(std::span<const std::uint8_t> request) override;
     std::span<const std::uint8_t> Receive(ReadWatch& watch) override;
     void AfterFailedExchange(std::size_t expectedReplyLength) override { RequireQuiet(expectedReplyLength); }

@@ -73,7 +73,7 @@ Parity ParityArgument(std::string_view text) {
 
 LinkAddress EndpointArgument(std::string_view option, std::string_view text) {
     // Read as the tool reads a gateway's address, where the port must be given.
-    std::string why;
+    LinkError why;
     const auto parsed = ParseLinkAddress("rtu+tcp://" + std::string(text), why);
     if (!parsed) throw UsageError(std::string(option) + " wants HOST:PORT, not '" + std::string(text) + "'");
     return *parsed;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "link/link_address.h"
+#include "connect/link_address.h"
 #include "sim/faults.h"
 #include "sim/wire_plan.h"
 

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "link/link_address.h"
+#include "connect/link_address.h"
 #include "sim/tcp_connection.h"
 
 namespace kvb::sim {

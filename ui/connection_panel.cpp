@@ -1,14 +1,17 @@
 #include "ui/connection_panel.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 
-#include "link/link_address.h"
-#include "link/open_link.h"
+#include "connect/link_address.h"
+#include "connect/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
 #include "ui/form_widgets.h"
+#include "ui/link_error_text.h"
 #include "ui/main_window.h"
 #include "ui/window_settings.h"
 
@@ -21,6 +24,12 @@ const QColor kIndicatorFailed(255, 0, 0);
 const QColor kIndicatorDisconnected(128, 128, 128);
 
 const QString kDisconnectedEntry = QStringLiteral("odłączony");
+
+bool IsEnterPress(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -48,13 +57,9 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     grid->addWidget(c_.cbxBlocks, 4, 0, 1, 3);
 
     c_.ComCBox->installEventFilter(this);
+    c_.ComCBox->lineEdit()->installEventFilter(this);
     for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
         connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
-    // A port no entry offers (a network address) is typed and taken with Enter; a typed entry's
-    // name the list itself takes then, as if picked.
-    connect(c_.ComCBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (c_.ComCBox->findText(c_.ComCBox->currentText()) < 0) ComCBoxSelect();
-    });
 
     // A pulled adapter shows red even while nothing is being read.
     c_.LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
@@ -79,6 +84,14 @@ void ConnectionPanel::BuildControls() {
 
 bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == c_.ComCBox && EntersList(c_.ComCBox, event)) ComCBoxEnter();
+    // Enter takes the port shown, typed or listed, open or not: a device that came back (a
+    // restarted simulator, a replugged adapter) is reconnected so. Taken here, the key reaches
+    // neither the list's own completion nor the field, so the port opens once.
+    if ((watched == c_.ComCBox || watched == c_.ComCBox->lineEdit()) && IsEnterPress(event) &&
+        !c_.ComCBox->view()->isVisible()) {
+        ComCBoxSelect();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -104,7 +117,7 @@ void ConnectionPanel::Connect() {
     const bool unchosen = typed == kDefaultReplyTimeoutMs && IsNetworkLink(port);
     LinkOpening opening = OpenLink(port, mode, unchosen ? std::nullopt : std::optional(typed));
     if (opening.link == nullptr) {
-        ShowIndicator(kIndicatorFailed, QString::fromStdString(opening.error));
+        ShowIndicator(kIndicatorFailed, LinkErrorText(opening.error));
         return;
     }
     link_ = std::move(opening.link);

@@ -1,4 +1,6 @@
 // The device type list "Typ:" and the slave address field that reloads the chosen map.
+#include <filesystem>
+
 #include "regmap/device_catalogue.h"
 #include "regmap/errors.h"
 #include "regmap/map_file.h"
@@ -37,6 +39,15 @@ void TForm1::cbxDeviceSelect() {
     treeModel_->EndReplaceMap();
     ApplyNodeFlags();
     if (failure) ShowError(*failure);
+}
+
+void TForm1::RestoreDeviceType(const QString& name) {
+    std::error_code ignored;
+    if (name.isEmpty() ||
+        !std::filesystem::is_regular_file(DeviceTypePath(files_.programDirectory.string(), name.toStdString()), ignored))
+        return;
+    cbxDevice->setEditText(name);
+    cbxDeviceSelect();
 }
 
 void TForm1::eSlaveChange() {

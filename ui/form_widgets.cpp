@@ -44,6 +44,14 @@ void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& 
     list->setEditText(shown);
 }
 
+void ShowInList(QComboBox* list, const QString& text) {
+    const int entry = list->findText(text);
+    if (entry >= 0)
+        list->setCurrentIndex(entry);
+    else
+        list->setEditText(text);
+}
+
 bool EntersList(const QComboBox* list, const QEvent* event) {
     if (list->view()->isVisible()) return false;
     switch (event->type()) {

@@ -34,4 +34,7 @@ void ReplaceEntriesKeepingText(QComboBox* list, const std::vector<std::string>& 
 // open: rebuilding the entries then would lose the entry just picked.
 bool EntersList(const QComboBox* list, const QEvent* event);
 
+// Shows `text` in the editable list: as its entry when one has that text, else as typed.
+void ShowInList(QComboBox* list, const QString& text);
+
 }  // namespace kvb

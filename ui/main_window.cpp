@@ -323,11 +323,16 @@ void TForm1::FormCreate() {
     eSlave->setText(settings.Slave);
     eTimeout->setText(QString::number(settings.Timeout));
     cbxBlocks->setChecked(settings.Blocks);
+    // The last choices come back; the port opens only when the user takes it (Enter or a pick).
+    ComCBox->setEditText(settings.Port);
+    ShowInList(cbxBaud, settings.Baud);
+    ShowInList(cbxParity, settings.Parity);
 
     logFormat = LogFormatSettings{};
     State().CalibrationCounts.clear();
     logPane_->ResetLogPane();
     logPane_->SetSaveDirectory(QString::fromStdString(files_.programDirectory.string()));
+    RestoreDeviceType(settings.Device);
 }
 
 void TForm1::FitFirstRun() {
@@ -351,6 +356,10 @@ void TForm1::FormClose() {
     settings.Slave = eSlave->text();
     settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
     settings.Blocks = cbxBlocks->isChecked();
+    settings.Port = ComCBox->currentText();
+    settings.Baud = cbxBaud->currentText();
+    settings.Parity = cbxParity->currentText();
+    settings.Device = cbxDevice->currentText();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());

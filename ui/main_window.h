@@ -83,6 +83,8 @@ public:
     // --- Device catalogue
     void cbxDeviceEnter();
     void cbxDeviceSelect();
+    // The device type of the last run, with its map, when its file is still there.
+    void RestoreDeviceType(const QString& name);
     void eSlaveChange();
 
     // --- Register tree

@@ -98,6 +98,8 @@ QVariant RegisterTreeModel::data(const QModelIndex& index, int role) const {
         return IsChecked(*node) ? Qt::Checked : Qt::Unchecked;
     case RadioRole: return index.column() == NameColumn && node->checkType == kCheckRadio;
     case MarkRole: return IsMark(*node, index.column());
+    // The map's description (a unit such as "[mA]" lives nowhere else) over the whole row.
+    case Qt::ToolTipRole: return d.Description.empty() ? QVariant() : QVariant(ToQString(d.Description));
     default: return {};
     }
 }

@@ -72,6 +72,10 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Slave = ini.value(QStringLiteral("data/slave"), defaults.Slave);
     s.Timeout = ReplyTimeoutOfText(ini.value(QStringLiteral("data/timeout")));
     s.Blocks = LenientInteger(ini.value(QStringLiteral("data/blocks")), 1) != 0;
+    s.Port = ini.value(QStringLiteral("connection/port"), defaults.Port);
+    s.Baud = ini.value(QStringLiteral("connection/baud"), defaults.Baud);
+    s.Parity = ini.value(QStringLiteral("connection/parity"), defaults.Parity);
+    s.Device = ini.value(QStringLiteral("connection/device"), defaults.Device);
     s.GeometryStored = ini.contains(QStringLiteral("form/height")) && ini.contains(QStringLiteral("form/width"));
     return s;
 }
@@ -83,6 +87,8 @@ std::optional<QString> WriteWindowSettings(const QString& path, const WindowSett
                             "\nSplit=" + QByteArray::number(s.Split) + "\n\n[Rejestracja]\nInterval=" +
                             OneLine(s.Interval) + "\n\n[Data]\nSlave=" + OneLine(s.Slave) +
                             "\nTimeout=" + QByteArray::number(s.Timeout) + "\nBlocks=" + (s.Blocks ? "1" : "0") +
+                            "\n\n[Connection]\nPort=" + OneLine(s.Port) +
+                            "\nBaud=" + OneLine(s.Baud) + "\nParity=" + OneLine(s.Parity) + "\nDevice=" + OneLine(s.Device) +
                             "\n";
     // Written beside and renamed, so a failed write keeps the old file whole; straight into the
     // file when the directory takes no new files.

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file: window geometry, tree pane height, recording period, slave address, reply
-// time-out and block reads.
+// time-out, block reads, and the port, line settings and device type last chosen.
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +20,11 @@ struct WindowSettings {
     QString Slave = QStringLiteral("1");
     std::uint16_t Timeout = kDefaultReplyTimeoutMs;  // ms, within the reply time-out's range
     bool Blocks = true;                               // "Odczyt blokami"
+    // The texts of "Port szer:", "Szybkość:", "Parzystość:" and "Typ:" at the last close.
+    QString Port;
+    QString Baud = QStringLiteral("19200");
+    QString Parity = QStringLiteral("even");
+    QString Device;
     // False on a first run: the file holds no window size yet.
     bool GeometryStored = false;
 };

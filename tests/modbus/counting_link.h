@@ -12,7 +12,7 @@ public:
     void ResetCount() { requests_ = 0; }
 
     bool Opened() const override { return inner_.Opened(); }
-    const std::string& OpenError() const override { return inner_.OpenError(); }
+    const LinkError& Error() const override { return inner_.Error(); }
     std::size_t Send(std::span<const std::uint8_t> request) override {
         ++requests_;
         return inner_.Send(request);

@@ -34,7 +34,7 @@ public:
     void Vanish() { lost_ = true; }
 
     bool Opened() const override { return opened_; }
-    const std::string& OpenError() const override { return openError_; }
+    const LinkError& Error() const override { return error_; }
 
     std::size_t Send(std::span<const std::uint8_t> request) override {
         pending_ = nullptr;
@@ -82,7 +82,7 @@ private:
     bool opened_ = true;
     bool lost_ = false;
     LocalEcho echo_ = LocalEcho::Unknown;
-    std::string openError_;
+    LinkError error_;
     std::uint8_t reply_[kBufferSize] = {};
 };
 

@@ -34,7 +34,7 @@ protected:
                 link = std::make_unique<TcpLink>("127.0.0.1", port);
             }
         }
-        ASSERT_TRUE(link->Opened()) << link->OpenError();
+        ASSERT_TRUE(link->Opened()) << link->Error().systemText;
         options.slaveText = kUnitText;
     }
 

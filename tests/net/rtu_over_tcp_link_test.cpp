@@ -40,7 +40,7 @@ protected:
             std::this_thread::sleep_for(20ms);
             link = std::make_unique<RtuOverTcpLink>("127.0.0.1", port);
         }
-        ASSERT_TRUE(link->Opened()) << link->OpenError();
+        ASSERT_TRUE(link->Opened()) << link->Error().systemText;
     }
 
     TempDir dir;

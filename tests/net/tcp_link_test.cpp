@@ -33,7 +33,7 @@ protected:
             port = pymodbus->Port();
         }
         link = std::make_unique<TcpLink>("127.0.0.1", port);
-        ASSERT_TRUE(link->Opened()) << link->OpenError();
+        ASSERT_TRUE(link->Opened()) << link->Error().systemText;
     }
 
     RegisterNode& Node(std::size_t i) { return *nodes[i]; }
@@ -185,7 +185,7 @@ TEST(TcpLinkScripted, ServerThatClosesMidwayIsAVanishedDevice) {
         return {};
     });
     TcpLink link("127.0.0.1", server.Port());
-    ASSERT_TRUE(link.Opened()) << link.OpenError();
+    ASSERT_TRUE(link.Opened()) << link.Error().systemText;
     EXPECT_FALSE(Exchange(link, ReadOneRequest()).empty());
     EXPECT_FALSE(Exchange(link, ReadOneRequest()).empty());
     const auto start = Clock::now();
@@ -227,7 +227,8 @@ TEST(TcpLinkConnect, HostThatNeverAnswersIsGivenUpAtTheConnectTimeOut) {
     TcpLink link("127.0.0.1", listener.Port(), 400ms);
     const auto waited = Clock::now() - start;
     EXPECT_FALSE(link.Opened());
-    EXPECT_NE(link.OpenError().find("127.0.0.1:" + std::to_string(listener.Port())), std::string::npos) << link.OpenError();
+    EXPECT_EQ(link.Error().kind, LinkErrorKind::ConnectFailed);
+    EXPECT_EQ(link.Error().subject, "127.0.0.1:" + std::to_string(listener.Port()));
     EXPECT_LT(waited, 400ms + kSlack);
     EXPECT_EQ(link.Send({ReadOneRequest().Bytes, ReadOneRequest().FrameLength}), 0u);
     EXPECT_FALSE(link.SetReplyTimeout(100));

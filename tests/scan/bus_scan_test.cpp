@@ -24,13 +24,13 @@ struct Recorder final : ScanObserver {
         if (stopAt && p.probesDone == *stopAt) stop.request_stop();
     }
     void Found(const ScanHit& hit) override { found.push_back(hit); }
-    void SettingSkipped(const ScanSetting& setting, const std::string& why) override {
+    void SettingSkipped(const ScanSetting& setting, const LinkError& why) override {
         skipped.emplace_back(setting, why);
     }
 
     std::vector<ScanProgress> progress;
     std::vector<ScanHit> found;
-    std::vector<std::pair<ScanSetting, std::string>> skipped;
+    std::vector<std::pair<ScanSetting, LinkError>> skipped;
     std::optional<std::size_t> stopAt;  // asks to stop while announcing this probe
     std::stop_source stop;
 };
@@ -187,7 +187,7 @@ TEST(BusScan, ASettingTheLinkRefusesIsSkipped) {
     const auto scanned = Scan(bus, Request({k9600Even, k19200Odd}, 3));
     ASSERT_EQ(scanned->recorder.skipped.size(), 1u);
     EXPECT_EQ(scanned->recorder.skipped.front().first, k9600Even);
-    EXPECT_EQ(scanned->summary.lastOpenError, "rate refused");
+    EXPECT_EQ(scanned->summary.lastOpenError.systemText, "rate refused");
     EXPECT_EQ(scanned->summary.settingsOpened, 1u);
     EXPECT_EQ(scanned->summary.DeviceCount(), 1u);
 }

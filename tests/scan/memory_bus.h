@@ -64,7 +64,7 @@ public:
     BusLink(MemoryBus& bus, const ScanSetting& setting) : bus_(bus), setting_(setting) {}
 
     bool Opened() const override { return true; }
-    const std::string& OpenError() const override { return error_; }
+    const LinkError& Error() const override { return error_; }
     std::size_t Send(std::span<const std::uint8_t> request) override {
         if (bus_.lostAfter && bus_.probes.size() >= *bus_.lostAfter) lost_ = true;
         if (lost_) return 0;
@@ -96,13 +96,13 @@ private:
     Bytes received_;
     LocalEcho echo_ = LocalEcho::Unknown;
     bool lost_ = false;
-    std::string error_;
+    LinkError error_;
 };
 
 inline ScanLinkOpener MemoryBus::Opener() {
-    return [this](const ScanSetting& setting, std::string& why) -> std::unique_ptr<Link> {
+    return [this](const ScanSetting& setting, LinkError& why) -> std::unique_ptr<Link> {
         if (std::find(refused.begin(), refused.end(), setting) != refused.end()) {
-            why = "rate refused";
+            why = {LinkErrorKind::BadLineSettings, "9600,e,8,1", "rate refused"};
             return nullptr;
         }
         opened.push_back(setting);

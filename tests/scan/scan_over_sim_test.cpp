@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "link/open_link.h"
+#include "connect/open_link.h"
 #include "regmap/map_file.h"
 #include "scan/bus_scan.h"
 #include "scan/probe_time.h"
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> Addresses(std::uint8_t first, std::uint8_t last) {
 }
 
 ScanLinkOpener OpenerFor(const std::string& port, std::uint16_t replyTimeoutMs) {
-    return [port, replyTimeoutMs](const ScanSetting& setting, std::string& why) {
+    return [port, replyTimeoutMs](const ScanSetting& setting, LinkError& why) {
         LinkOpening opening = OpenLink(port, setting.OnLine() ? ModeTextOf(setting) : std::string(), replyTimeoutMs);
         why = opening.error;
         return std::move(opening.link);

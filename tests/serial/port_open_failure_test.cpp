@@ -1,5 +1,5 @@
-// Why a port did not open, as the serial layer tells it: the command-line tool prints it and the
-// window's red indicator shows it as its tooltip.
+// Why a port did not open, as the serial layer tells it: a kind, the path and the system's words,
+// which the command-line tool and the window's red indicator put in their own words.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,7 +10,9 @@
 
 #include <filesystem>
 
+#include "serial/device_group.h"
 #include "serial/serial_link.h"
+#include "tests/support/link_error_print.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,12 +25,12 @@ constexpr const char* kMode = "19200,e,8,1";
 
 class PortOpenFailure : public ::testing::Test {
 protected:
-    // Open's verdict on `path`: its reason, or "" when it opened.
-    static std::string ReasonFor(const std::string& path, const char* mode = kMode) {
+    // Open's verdict on `path`: its reason, or kind None when it opened.
+    static LinkError ReasonFor(const std::string& path, const char* mode = kMode) {
         SerialLink link;
         const bool opened = link.Open(path, mode);
-        const std::string reason = link.OpenError();
-        EXPECT_EQ(opened, reason.empty()) << path;
+        const LinkError reason = link.Error();
+        EXPECT_EQ(opened, reason.kind == LinkErrorKind::None) << path;
         return reason;
     }
 
@@ -40,38 +42,41 @@ TEST_F(PortOpenFailure, EachFailureSaysWhy) {
     dir_.WriteFile("file", "keep");
     ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     fs::create_symlink("/dev/ptmx", dir_ / "ptmx-link");
-    const std::string noSuchPort = "nie ma takiego portu (No such file or directory)";
-    const std::string notATerminal = "to nie jest port szeregowy";
-    const std::string multiplexer = "to multiplekser pseudoterminali, nie port";
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"/dev/kvb-no-such-port", noSuchPort},
-        {"", noSuchPort},
-        {pair_.SlavePath() + std::string(1, '\0') + "x", noSuchPort},
-        {(dir_ / "file").string(), notATerminal},
-        {dir_.Path().string(), notATerminal},
-        {(dir_ / "fifo").string(), notATerminal},
-        {"/dev/null", notATerminal},
+    const std::string noSuchFile = "No such file or directory";
+    const struct {
+        std::string path;
+        LinkErrorKind kind;
+        std::string systemText;
+    } cases[] = {
+        {"/dev/kvb-no-such-port", LinkErrorKind::NoSuchPort, noSuchFile},
+        {"", LinkErrorKind::NoSuchPort, noSuchFile},
+        {pair_.SlavePath() + std::string(1, '\0') + "x", LinkErrorKind::NoSuchPort, noSuchFile},
+        {(dir_ / "file").string(), LinkErrorKind::NotATerminal, ""},
+        {dir_.Path().string(), LinkErrorKind::NotATerminal, ""},
+        {(dir_ / "fifo").string(), LinkErrorKind::NotATerminal, ""},
+        {"/dev/null", LinkErrorKind::NotATerminal, ""},
         // Opening the multiplexer makes a new pseudo-terminal pair, which was taken for a port.
-        {"/dev/ptmx", multiplexer},
-        {(dir_ / "ptmx-link").string(), multiplexer},
-        {pair_.SlavePath(), ""},
+        {"/dev/ptmx", LinkErrorKind::Multiplexer, ""},
+        {(dir_ / "ptmx-link").string(), LinkErrorKind::Multiplexer, ""},
     };
-    for (const auto& [path, reason] : cases) EXPECT_EQ(ReasonFor(path), reason) << path;
+    for (const auto& c : cases) EXPECT_EQ(ReasonFor(c.path), (LinkError{c.kind, c.path, c.systemText})) << c.path;
+    EXPECT_EQ(ReasonFor(pair_.SlavePath()), LinkError{});
 }
 
 TEST_F(PortOpenFailure, ABusyPortAndARefusedModeSayWhy) {
     const int holder = open(pair_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
-    EXPECT_EQ(ReasonFor(pair_.SlavePath()), "port zajęty przez inny program (Device or resource busy)");
+    EXPECT_EQ(ReasonFor(pair_.SlavePath()),
+              (LinkError{LinkErrorKind::PortBusy, pair_.SlavePath(), "Device or resource busy"}));
     close(holder);
 
-    EXPECT_EQ(ReasonFor(pair_.SlavePath(), "fast,e,8,1"), "nieprawidłowe ustawienia linii \"fast,e,8,1\"");
-    EXPECT_EQ(ReasonFor(pair_.SlavePath()), "") << "a success clears the last reason";
+    EXPECT_EQ(ReasonFor(pair_.SlavePath(), "fast,e,8,1"), (LinkError{LinkErrorKind::BadLineSettings, "fast,e,8,1", {}}));
+    EXPECT_EQ(ReasonFor(pair_.SlavePath()), LinkError{}) << "a success clears the last reason";
 }
 
 // Root may open anything, so the user nobody tries, in a child that sends back the reason.
-TEST_F(PortOpenFailure, PermissionDeniedNamesTheGroupToJoin) {
+TEST_F(PortOpenFailure, PermissionDeniedAndTheGroupToJoin) {
     ASSERT_EQ(chown(pair_.SlavePath().c_str(), 0, 20), 0);  // group dialout, as serial ports have
     ASSERT_EQ(chmod(pair_.SlavePath().c_str(), 0660), 0);
     int pipeEnds[2];
@@ -82,7 +87,7 @@ TEST_F(PortOpenFailure, PermissionDeniedNamesTheGroupToJoin) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
         SerialLink link;
         const bool opened = link.Open(pair_.SlavePath(), kMode);
-        const std::string& reason = link.OpenError();
+        const std::string reason = std::to_string(static_cast<int>(link.Error().kind)) + ' ' + link.Error().systemText;
         const bool sent = write(pipeEnds[1], reason.data(), reason.size()) == static_cast<ssize_t>(reason.size());
         _exit(!opened && sent ? 0 : 1);
     }
@@ -94,9 +99,8 @@ TEST_F(PortOpenFailure, PermissionDeniedNamesTheGroupToJoin) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(reason,
-              "brak uprawnień do portu (Permission denied); dodaj użytkownika do grupy dialout "
-              "(sudo usermod -aG dialout $USER) i zaloguj się ponownie");
+    EXPECT_EQ(reason, std::to_string(static_cast<int>(LinkErrorKind::NoPermission)) + " Permission denied");
+    EXPECT_EQ(DeviceGroup(pair_.SlavePath()), "dialout");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "net/open_network_link.h"
+#include "connect/open_network_link.h"
 #include "tests/net/net_fixture.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/sim_process.h"
@@ -165,9 +165,9 @@ TEST_F(WirePacing, NetworkFacesAnswerAfterTheTurnaroundAndLateRegistersOnly) {
     };
     for (const LinkAddress& address :
          {LinkAddress{LinkKind::ModbusTcp, "127.0.0.1", tcp}, LinkAddress{LinkKind::RtuOverTcp, "127.0.0.1", rtu}}) {
-        std::string error;
+        LinkError error;
         const auto link = OpenNetworkLink(address, 3000, error);
-        ASSERT_NE(link, nullptr) << error;
+        ASSERT_NE(link, nullptr) << error.systemText;
         for (const auto& c : cases) {
             const auto start = Clock::now();
             EXPECT_EQ(Exchange(*link, FrameOf(c.request)), c.reply) << address.port << " " << c.what;

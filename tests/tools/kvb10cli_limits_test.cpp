@@ -65,19 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"record_a_group", {"record", "INFO"}, "record wants a register; \"INFO\" is not one"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
-// A port that does not open says why, as the system tells it.
+// A port that does not open says why, in the tool's words and the system's.
 TEST(CliPort, APortThatDoesNotOpenSaysWhy) {
     TempDir dir;
     const std::string map = WriteSimMap(dir / "sim.dat").string();
     const std::pair<const char*, const char*> cases[] = {
         {"/dev/kvb-no-such-port",
-         "cannot open port /dev/kvb-no-such-port (/dev/kvb-no-such-port, 19200,e,8,1): nie ma takiego portu (No such "
-         "file or directory)\n"},
-        {"/dev/ptmx", "cannot open port /dev/ptmx (/dev/ptmx, 19200,e,8,1): to multiplekser pseudoterminali, nie port\n"},
-        {"/dev/null", "(/dev/null, 19200,e,8,1): to nie jest port szeregowy\n"},
+         "cannot open port /dev/kvb-no-such-port (/dev/kvb-no-such-port, 19200,e,8,1): no such port (No such file or "
+         "directory)\n"},
+        {"/dev/ptmx", "cannot open port /dev/ptmx (/dev/ptmx, 19200,e,8,1): the pseudo-terminal multiplexer, not a port\n"},
+        {"/dev/null", "(/dev/null, 19200,e,8,1): not a serial port\n"},
         {"tcp://127.0.0.1:99999",
-         "cannot connect to tcp://127.0.0.1:99999: nieprawidłowy adres sieciowy \"tcp://127.0.0.1:99999\": numer portu "
-         "poza zakresem 1..65535\n"},
+         "cannot connect to tcp://127.0.0.1:99999: bad network address \"tcp://127.0.0.1:99999\": port number out of "
+         "range 1..65535\n"},
     };
     for (const auto& [port, message] : cases) {
         const ProgramRun run = RunProgram("kvb10cli", {"--port", port, "--map", map, "read", "W1"}, dir.Path());

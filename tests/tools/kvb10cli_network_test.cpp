@@ -70,7 +70,10 @@ TEST_F(CliNetwork, HostThatDoesNotAnswerIsAConnectionErrorInBoundedTime) {
     const ProgramRun run = Run("tcp://127.0.0.1:" + std::to_string(listener.Port()), {"read", "OFS"});
     EXPECT_LT(Clock::now() - start, 8s);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("cannot connect to tcp://127.0.0.1:"), std::string::npos) << run.err;
+    const std::string port = std::to_string(listener.Port());
+    EXPECT_NE(run.err.find("cannot connect to tcp://127.0.0.1:" + port + ": no connection to 127.0.0.1:" + port + " ("),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(CliNetwork, ConnectionDroppedMidRecordingEndsItWithTheClosingLine) {

@@ -206,6 +206,35 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
     EXPECT_EQ(Value(u"W1"), "42");
 }
 
+// Enter in the field takes the port shown even when the list offers it: after the simulator
+// stopped and started again, the square turns green again. The key goes where a hand's goes, to
+// the widget with the focus.
+TEST_F(ConnectionPanelTest, EnterOnThePortShownReconnectsARestartedSimulator) {
+    auto sim = ConnectToSimulator();
+    const std::string name = sim->PortName();
+    sim->Stop();
+    DoubleClick(IndexOf(u"W1"));
+    ASSERT_EQ(Indicator(), kRed);
+
+    auto again = StartSimulator("test.dat", {"--name", name});
+    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
+    ASSERT_GE(form->ComCBox->findText(QString::fromStdString(name)), 1) << "the restarted port is listed";
+    ASSERT_EQ(form->ComCBox->currentText(), QString::fromStdString(name));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+    DoubleClick(IndexOf(u"W1"));
+    EXPECT_EQ(Value(u"W1"), "42");
+
+    // Enter on the open port reopens it; a name the list completes is taken whole.
+    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Indicator(), kGreen);
+    TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(name.substr(0, name.size() - 1)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form->ComCBox->currentText(), QString::fromStdString(name));
+    EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+}
+
 // The red indicator's tooltip tells why the port did not open; a green one has none.
 TEST_F(ConnectionPanelTest, TheRedIndicatorsTooltipSaysWhy) {
     PtyPair line;

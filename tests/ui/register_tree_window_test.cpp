@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 #include <thread>
 
 #include "serial/serial_link.h"
@@ -53,6 +55,30 @@ TEST_F(RegisterTreeWindowTest, ChoosingADeviceTypeShowsItCollapsedWithHiddenRows
     EXPECT_TRUE(Node(u"Nastawy")->HasState(kStateExpanded));
     form->VT->collapse(IndexOf(u"Nastawy"));
     EXPECT_FALSE(Node(u"Nastawy")->HasState(kStateExpanded));
+}
+
+// The map's description of a register (where a unit such as "[mA]" is found) is the tooltip of
+// its whole row, shown as the mouse rests on it; a row without one shows the tree's own, as before.
+TEST_F(RegisterTreeWindowTest, ARowsTooltipIsItsRegistersDescription) {
+    RegisterMap map;
+    BuildTestMap(map);
+    FindNodeByName(map, u"W1")->descriptor.Description = u"Prąd wyjściowy [mA]";
+    SaveMap("opisy.dat", map);
+    ChooseDevice("opisy.dat");
+    form->VT->expand(IndexOf(u"Odczyty"));
+    const auto tooltipAt = [this](const QModelIndex& index) {
+        form->VT->scrollTo(index);
+        QToolTip::hideText();
+        QApplication::processEvents();
+        const QPoint at = form->VT->visualRect(index).center();
+        QHelpEvent rest(QEvent::ToolTip, at, form->VT->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(form->VT->viewport(), &rest);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    for (int column : {RegisterTreeModel::NameColumn, RegisterTreeModel::AddressColumn, RegisterTreeModel::ValueColumn})
+        EXPECT_EQ(tooltipAt(IndexOf(u"W1", column)), "Prąd wyjściowy [mA]") << column;
+    EXPECT_EQ(tooltipAt(IndexOf(u"I1")), form->VT->toolTip());
+    EXPECT_NE(form->VT->toolTip(), "");
 }
 
 TEST_F(RegisterTreeWindowTest, ACalibrationMapTurnsTheCalibrationViewOn) {

@@ -76,7 +76,8 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
 
     const QSettings ini(QString::fromStdString((dir / "kvb10cfg.INI").string()), QSettings::IniFormat);
     for (const char* key : {"Form/Top", "Form/Left", "Form/Height", "Form/Width", "Form/Split",
-                            "Rejestracja/Interval", "Data/Slave", "Data/Timeout"})
+                            "Rejestracja/Interval", "Data/Slave", "Data/Timeout", "Connection/Port", "Connection/Baud",
+                            "Connection/Parity", "Connection/Device"})
         EXPECT_TRUE(ini.contains(key)) << key;
     EXPECT_EQ(ini.value("Form/Width").toInt(), firstWidth);
     EXPECT_EQ(ini.value("Data/Slave").toString(), "1");
@@ -102,6 +103,37 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     EXPECT_EQ(second.WinState().RecPeriod, 250);
     EXPECT_EQ(second.eSlave->text(), "17");
     EXPECT_EQ(second.eTimeout->text(), "250");
+}
+
+// The port, the line settings and the device type chosen come back, the device's map loaded; the
+// port opens only when the user takes it.
+TEST_F(WindowLifecycleTest, ASecondRunShowsTheLastPortLineAndDeviceType) {
+    SaveTestMap();
+    TForm1& first = OpenWindow();
+    ChooseDevice("test.dat");
+    PickWithMouse(first.cbxBaud, "57600");
+    PickWithMouse(first.cbxParity, "odd");
+    TypeInto(first.ComCBox->lineEdit(), "tcp://127.0.0.1:1");
+    CloseWindow();
+
+    TForm1& second = OpenWindow();
+    EXPECT_EQ(second.ComCBox->currentText(), "tcp://127.0.0.1:1");
+    EXPECT_EQ(second.cbxBaud->currentText(), "57600");
+    EXPECT_EQ(second.cbxParity->currentText(), "odd");
+    EXPECT_EQ(second.cbxParity->currentIndex(), 2) << "the entry itself, which the line settings take";
+    EXPECT_EQ(second.cbxDevice->currentText(), "test.dat");
+    EXPECT_EQ(second.TreeModel()->rowCount(), 3) << "the map is loaded";
+    EXPECT_FALSE(second.Connected());
+    EXPECT_EQ(Indicator(), QColor(160, 160, 164));
+    CloseWindow();
+
+    // A device type whose map has gone since comes back as a first run's: nothing chosen, no box.
+    std::filesystem::remove(dir / "test.dat");
+    TForm1& third = OpenWindow();
+    EXPECT_EQ(third.cbxDevice->currentText(), "");
+    EXPECT_EQ(third.TreeModel()->rowCount(), 0);
+    EXPECT_EQ(third.ComCBox->currentText(), "tcp://127.0.0.1:1");
+    EXPECT_TRUE(presenter.errors.isEmpty()) << presenter.errors.join(u'|').toStdString();
 }
 
 // The reply time-out: an integer as the others, kept within 40 to 10000 ms.

@@ -1,4 +1,4 @@
-// The settings file against damage: only the window's nine keys are read and written back, so a
+// The settings file against damage: only the window's own keys are read and written back, so a
 // damaged file heals at the next close, and only a write that failed is reported.
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(WindowSettingsFile, EachKeyIsReadFromItsOwnLine) {
     }
 }
 
-TEST(WindowSettingsFile, WritesTheNineKeysAndNothingElse) {
+TEST(WindowSettingsFile, WritesItsKeysAndNothingElse) {
     TempDir dir;
     dir.WriteFile("s.INI", "[Form]\nTop=1\n[Obce]\nKlucz=wartość\n" + std::string(40000, 'x') + "\n");
     WindowSettings s;
@@ -59,12 +59,20 @@ TEST(WindowSettingsFile, WritesTheNineKeysAndNothingElse) {
     s.Slave = "3,5";
     s.Timeout = 150;
     s.Blocks = false;
+    s.Port = "tcp://[::1]:1502";
+    s.Device = "Przetwornik\r\n[Data]";
     EXPECT_EQ(WriteWindowSettings(PathOf(dir / "s.INI"), s), std::nullopt);
     EXPECT_EQ(ReadWholeFile(dir / "s.INI"),
               "[Form]\nTop=12\nLeft=100\nHeight=340\nWidth=800\nSplit=240\n\n[Rejestracja]\nInterval=25 [Form] Top=999\n\n"
-              "[Data]\nSlave=3,5\nTimeout=150\nBlocks=0\n");
-    EXPECT_EQ(ReadWindowSettings(PathOf(dir / "s.INI")).Top, 12);
-    EXPECT_FALSE(ReadWindowSettings(PathOf(dir / "s.INI")).Blocks);
+              "[Data]\nSlave=3,5\nTimeout=150\nBlocks=0\n\n[Connection]\nPort=tcp://[::1]:1502\nBaud=19200\nParity=even\n"
+              "Device=Przetwornik  [Data]\n");
+    const WindowSettings read = ReadWindowSettings(PathOf(dir / "s.INI"));
+    EXPECT_EQ(read.Top, 12);
+    EXPECT_FALSE(read.Blocks);
+    EXPECT_EQ(read.Port, "tcp://[::1]:1502");
+    EXPECT_EQ(read.Baud, "19200");
+    EXPECT_EQ(read.Parity, "even");
+    EXPECT_EQ(read.Device, "Przetwornik  [Data]");
 }
 
 // Block reads stay on unless the file says 0.
@@ -119,7 +127,8 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
     QStringList keys;
     for (const QString& line : lines) keys << line.section(u'=', 0, 0);
     EXPECT_EQ(keys, QStringList({"[Form]", "Top", "Left", "Height", "Width", "Split", "[Rejestracja]", "Interval",
-                                 "[Data]", "Slave", "Timeout", "Blocks"}));
+                                 "[Data]", "Slave", "Timeout", "Blocks", "[Connection]", "Port", "Baud", "Parity",
+                                 "Device"}));
     EXPECT_TRUE(lines.contains("Interval=250"));
 
     TForm1& again = OpenWindow();

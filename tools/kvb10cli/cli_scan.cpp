@@ -8,12 +8,13 @@
 #include <stdexcept>
 #include <stop_token>
 
-#include "link/link_address.h"
-#include "link/open_link.h"
+#include "connect/link_address.h"
+#include "connect/open_link.h"
 #include "net/network_link.h"
 #include "regmap/map_file.h"
 #include "scan/bus_scan.h"
 #include "scan/scan_results.h"
+#include "tools/kvb10cli/link_error_text.h"
 #include "tools/kvb10cli/scan_options.h"
 
 namespace kvb::cli {
@@ -78,11 +79,11 @@ public:
     }
 
     // A reason is told once while it repeats: a port that is not there fails at every setting.
-    void SettingSkipped(const ScanSetting& setting, const std::string& why) override {
+    void SettingSkipped(const ScanSetting& setting, const LinkError& why) override {
         if (why == lastSkip_) return;
         lastSkip_ = why;
         ClearProgress();
-        err_ << "kvb10cli: " << (setting.OnLine() ? SettingText(setting) + ": " : std::string()) << why << '\n';
+        err_ << "kvb10cli: " << (setting.OnLine() ? SettingText(setting) + ": " : std::string()) << LinkErrorText(why) << '\n';
     }
 
 private:
@@ -102,7 +103,7 @@ private:
     bool progress_;
     std::stop_source stop_;
     std::size_t shown_ = 0;
-    std::string lastSkip_;
+    LinkError lastSkip_;
 };
 
 }  // namespace
@@ -127,7 +128,7 @@ int RunScan(const CliOptions& options, std::ostream& out, std::ostream& err, boo
         if (!csv) throw std::runtime_error("cannot write " + options.csvPath);
     }
 
-    const ScanLinkOpener open = [&](const ScanSetting& setting, std::string& why) {
+    const ScanLinkOpener open = [&](const ScanSetting& setting, LinkError& why) {
         LinkOpening opening = OpenLink(options.port, setting.OnLine() ? ModeTextOf(setting) : std::string(), request.replyTimeoutMs);
         why = opening.error;
         return std::move(opening.link);
@@ -145,7 +146,7 @@ int RunScan(const CliOptions& options, std::ostream& out, std::ostream& err, boo
         if (!csv) throw std::runtime_error("cannot write " + options.csvPath);
     }
     if (summary.settingsOpened == 0) {
-        err << "kvb10cli: cannot open " << options.port << ": " << summary.lastOpenError << '\n';
+        err << "kvb10cli: cannot open " << options.port << ": " << LinkErrorText(summary.lastOpenError) << '\n';
         return kExitError;
     }
     if (summary.end == ScanEnd::Stopped) err << "kvb10cli: scan interrupted\n";

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "link/link_address.h"
-#include "link/open_link.h"
+#include "connect/link_address.h"
+#include "connect/open_link.h"
 #include "modbus/exchange.h"
 #include "modbus/log_format.h"
 #include "modbus/log_lines.h"
@@ -19,6 +19,7 @@
 #include "tools/kvb10cli/cli_options.h"
 #include "tools/kvb10cli/cli_scan.h"
 #include "tools/kvb10cli/console_host.h"
+#include "tools/kvb10cli/link_error_text.h"
 
 namespace kvb::cli {
 
@@ -56,8 +57,9 @@ std::unique_ptr<Link> OpenPort(const std::string& port, const CliOptions& option
     const std::string mode = ModeText(options.baud, options.parity);
     LinkOpening opening = OpenLink(port, mode, options.timeoutMs);
     if (opening.link != nullptr) return std::move(opening.link);
-    if (IsNetworkLink(port)) throw CliError("cannot connect to " + port + ": " + opening.error);
-    throw CliError("cannot open port " + port + " (" + PortPathForName(port) + ", " + mode + "): " + opening.error);
+    const std::string why = LinkErrorText(opening.error);
+    if (IsNetworkLink(port)) throw CliError("cannot connect to " + port + ": " + why);
+    throw CliError("cannot open port " + port + " (" + PortPathForName(port) + ", " + mode + "): " + why);
 }
 
 const char* OutcomeText(ExchangeOutcome outcome) {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "link/link_address.h"
+#include "connect/link_address.h"
 #include "scan/scan_plan.h"
 
 namespace kvb::cli {

@@ -1,4 +1,4 @@
-#include "net/open_network_link.h"
+#include "connect/open_network_link.h"
 
 #include "net/rtu_over_tcp_link.h"
 #include "net/tcp_link.h"
@@ -6,7 +6,7 @@
 namespace kvb {
 
 std::unique_ptr<Link> OpenNetworkLink(const LinkAddress& address, std::optional<std::uint16_t> replyTimeoutMs,
-                                      std::string& error) {
+                                      LinkError& error) {
     std::unique_ptr<Link> link;
     if (address.kind == LinkKind::ModbusTcp) {
         link = std::make_unique<TcpLink>(address.target, address.port);
@@ -14,7 +14,7 @@ std::unique_ptr<Link> OpenNetworkLink(const LinkAddress& address, std::optional<
         link = std::make_unique<RtuOverTcpLink>(address.target, address.port);
     }
     if (!link->Opened() || !link->SetReplyTimeout(replyTimeoutMs.value_or(kNetworkReplyTimeoutMs))) {
-        error = link->OpenError();
+        error = link->Error();
         return nullptr;
     }
     return link;

@@ -1,6 +1,8 @@
-#include "link/link_address.h"
+#include "connect/link_address.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/link_error_print.h"
 
 namespace kvb {
 namespace {
@@ -16,9 +18,9 @@ class ParsesAddress : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(ParsesAddress, IntoKindTargetAndPort) {
     const AddressCase& c = GetParam();
-    std::string why;
+    LinkError why;
     const auto address = ParseLinkAddress(c.text, why);
-    ASSERT_TRUE(address) << why;
+    ASSERT_TRUE(address) << static_cast<int>(why.kind);
     EXPECT_EQ(*address, (LinkAddress{c.kind, c.target, c.port}));
     EXPECT_EQ(IsNetworkLink(c.text), c.kind != LinkKind::Serial);
 }
@@ -38,19 +40,32 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"rtu+tcp://10.0.0.7:4001", LinkKind::RtuOverTcp, "10.0.0.7", 4001},
                     AddressCase{"rtu+tcp://[fe80::1]:4001", LinkKind::RtuOverTcp, "fe80::1", 4001}));
 
-class RefusesAddress : public testing::TestWithParam<const char*> {};
+struct RefusedCase {
+    const char* text;
+    LinkErrorKind why;
+};
 
-TEST_P(RefusesAddress, WithAReasonNamingIt) {
-    std::string why;
-    EXPECT_FALSE(ParseLinkAddress(GetParam(), why));
-    EXPECT_NE(why.find(GetParam()), std::string::npos) << why;
+class RefusesAddress : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusesAddress, WithWhatIsWrongAndTheText) {
+    LinkError why;
+    EXPECT_FALSE(ParseLinkAddress(GetParam().text, why));
+    EXPECT_EQ(why, (LinkError{GetParam().why, GetParam().text, {}}));
 }
 
+constexpr auto kNoHost = LinkErrorKind::AddressNoHost;
+constexpr auto kBadPort = LinkErrorKind::AddressPortOutOfRange;
+constexpr auto kMalformed = LinkErrorKind::AddressMalformed;
+
 INSTANTIATE_TEST_SUITE_P(Texts, RefusesAddress,
-                         testing::Values("tcp://", "tcp://:502", "tcp://host:", "tcp://host:0",
-                                         "tcp://host:65536", "tcp://host:12x", "tcp://host:-1",
-                                         "tcp://::1", "tcp://[::1", "tcp://[::1]x", "tcp://a b:502",
-                                         "tcp://host/path", "rtu+tcp://host", "rtu+tcp://host:99999"));
+                         testing::Values(RefusedCase{"tcp://", kNoHost}, RefusedCase{"tcp://:502", kNoHost},
+                                         RefusedCase{"tcp://host:", kBadPort}, RefusedCase{"tcp://host:0", kBadPort},
+                                         RefusedCase{"tcp://host:65536", kBadPort}, RefusedCase{"tcp://host:12x", kBadPort},
+                                         RefusedCase{"tcp://host:-1", kBadPort}, RefusedCase{"tcp://::1", kMalformed},
+                                         RefusedCase{"tcp://[::1", kMalformed}, RefusedCase{"tcp://[::1]x", kMalformed},
+                                         RefusedCase{"tcp://a b:502", kNoHost}, RefusedCase{"tcp://host/path", kNoHost},
+                                         RefusedCase{"rtu+tcp://host", LinkErrorKind::AddressNoPort},
+                                         RefusedCase{"rtu+tcp://host:99999", kBadPort}));
 
 }  // namespace
 }  // namespace kvb

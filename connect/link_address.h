@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/link_error.h"
+
 namespace kvb {
 
 enum class LinkKind : std::uint8_t { Serial, ModbusTcp, RtuOverTcp };
@@ -21,9 +23,10 @@ struct LinkAddress {
     bool operator==(const LinkAddress&) const = default;
 };
 
-// Nothing, with `why` in the user's words, when a network text is malformed (no host, a port
-// that is no number in 1..65535, rtu+tcp without a port). Any other text names a serial port.
-std::optional<LinkAddress> ParseLinkAddress(std::string_view text, std::string& why);
+// Nothing, with `why` telling what is wrong (an Address kind, the text as its subject), when a
+// network text is malformed (no host, a port that is no number in 1..65535, rtu+tcp without a
+// port). Any other text names a serial port.
+std::optional<LinkAddress> ParseLinkAddress(std::string_view text, LinkError& why);
 
 bool IsNetworkLink(std::string_view text);
 

@@ -1,5 +1,5 @@
 // Opening a network link from a parsed port text: which link, which reply time-out, which error.
-#include "net/open_network_link.h"
+#include "connect/open_network_link.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ TEST(OpenNetworkLink, SilentServerIsWaitedForTheReplyTimeOutOrTheGatewayDefault)
         {LinkKind::RtuOverTcp, 150, 150ms},
     };
     for (const auto& c : cases) {
-        std::string error;
+        LinkError error;
         const auto link = OpenNetworkLink({c.kind, "127.0.0.1", silent.Port()}, c.replyTimeoutMs, error);
-        ASSERT_NE(link, nullptr) << error;
+        ASSERT_NE(link, nullptr) << error.systemText;
         const auto start = Clock::now();
         EXPECT_TRUE(Exchange(*link, ReadOneRequest()).empty());
         const auto waited = Clock::now() - start;
@@ -40,9 +40,11 @@ TEST(OpenNetworkLink, SilentServerIsWaitedForTheReplyTimeOutOrTheGatewayDefault)
 TEST(OpenNetworkLink, RefusedConnectionIsNoLinkAndSaysWhere) {
     const std::uint16_t port = FreeLoopbackPort();
     for (LinkKind kind : {LinkKind::ModbusTcp, LinkKind::RtuOverTcp}) {
-        std::string error;
+        LinkError error;
         EXPECT_EQ(OpenNetworkLink({kind, "127.0.0.1", port}, std::nullopt, error), nullptr);
-        EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+        EXPECT_EQ(error.kind, LinkErrorKind::ConnectFailed);
+        EXPECT_EQ(error.subject, "127.0.0.1:" + std::to_string(port));
+        EXPECT_EQ(error.systemText, "Connection refused");
     }
 }
 
@@ -55,9 +57,9 @@ TEST(OpenNetworkLink, EachKindSpeaksItsOwnFraming) {
     const RequestFrame request = ReadOneRequest(10);
     for (const LinkAddress& address : {LinkAddress{LinkKind::ModbusTcp, "127.0.0.1", tcp},
                                        LinkAddress{LinkKind::RtuOverTcp, "127.0.0.1", rtu}}) {
-        std::string error;
+        LinkError error;
         const auto link = OpenNetworkLink(address, std::nullopt, error);
-        ASSERT_NE(link, nullptr) << error;
+        ASSERT_NE(link, nullptr) << error.systemText;
         EXPECT_EQ(Exchange(*link, request), (WithCrc({5, 3, 2, 0, 42}))) << address.port;
     }
 }

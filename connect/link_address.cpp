@@ -1,4 +1,4 @@
-#include "link/link_address.h"
+#include "connect/link_address.h"
 
 #include <charconv>
 
@@ -8,9 +8,7 @@ namespace {
 constexpr std::string_view kTcpScheme = "tcp://";
 constexpr std::string_view kRtuTcpScheme = "rtu+tcp://";
 
-std::string BadAddress(std::string_view text, std::string_view what) {
-    return "nieprawidłowy adres sieciowy \"" + std::string(text) + "\": " + std::string(what);
-}
+LinkError BadAddress(LinkErrorKind kind, std::string_view text) { return {kind, std::string(text), {}}; }
 
 std::optional<std::uint16_t> PortNumber(std::string_view digits) {
     unsigned value = 0;
@@ -52,7 +50,7 @@ bool SplitHostPort(std::string_view rest, std::string_view& host, std::string_vi
 
 bool IsNetworkLink(std::string_view text) { return text.starts_with(kTcpScheme) || text.starts_with(kRtuTcpScheme); }
 
-std::optional<LinkAddress> ParseLinkAddress(std::string_view text, std::string& why) {
+std::optional<LinkAddress> ParseLinkAddress(std::string_view text, LinkError& why) {
     if (!IsNetworkLink(text)) return LinkAddress{LinkKind::Serial, std::string(text), 0};
     const bool rtu = text.starts_with(kRtuTcpScheme);
     const std::string_view rest = text.substr(rtu ? kRtuTcpScheme.size() : kTcpScheme.size());
@@ -60,20 +58,20 @@ std::optional<LinkAddress> ParseLinkAddress(std::string_view text, std::string& 
     std::string_view portText;
     bool hasPort = false;
     if (!SplitHostPort(rest, host, portText, hasPort)) {
-        why = BadAddress(text, "oczekiwano HOST:PORT (adres IPv6 w nawiasach [ ])");
+        why = BadAddress(LinkErrorKind::AddressMalformed, text);
         return std::nullopt;
     }
     if (host.empty() || host.find_first_of(" \t/") != std::string_view::npos) {
-        why = BadAddress(text, "brak nazwy hosta");
+        why = BadAddress(LinkErrorKind::AddressNoHost, text);
         return std::nullopt;
     }
     if (rtu && !hasPort) {
-        why = BadAddress(text, "brak numeru portu");
+        why = BadAddress(LinkErrorKind::AddressNoPort, text);
         return std::nullopt;
     }
     const auto port = hasPort ? PortNumber(portText) : std::optional<std::uint16_t>(kModbusTcpPort);
     if (!port) {
-        why = BadAddress(text, "numer portu poza zakresem 1..65535");
+        why = BadAddress(LinkErrorKind::AddressPortOutOfRange, text);
         return std::nullopt;
     }
     return LinkAddress{rtu ? LinkKind::RtuOverTcp : LinkKind::ModbusTcp, std::string(host), *port};

@@ -1,5 +1,5 @@
 // Opening the link a port text names, with the reply time-out given or its kind's default.
-#include "link/open_link.h"
+#include "connect/open_link.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(OpenLink, SerialPortTakesTheReplyTimeOutGivenOrTheSerialDefault) {
     } cases[] = {{std::nullopt, 40}, {250, 250}};
     for (const auto& c : cases) {
         const LinkOpening opening = OpenLink(pair.SlavePath(), "19200,e,8,1", c.given);
-        ASSERT_NE(opening.link, nullptr) << opening.error;
+        ASSERT_NE(opening.link, nullptr) << opening.error.systemText;
         const auto* serial = dynamic_cast<const SerialLink*>(opening.link.get());
         ASSERT_NE(serial, nullptr);
         EXPECT_EQ(serial->Timeouts().ReadTotalTimeoutConstant, c.applied);

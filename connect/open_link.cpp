@@ -1,7 +1,7 @@
-#include "link/open_link.h"
+#include "connect/open_link.h"
 
-#include "link/link_address.h"
-#include "net/open_network_link.h"
+#include "connect/link_address.h"
+#include "connect/open_network_link.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "serial/serial_link.h"
@@ -13,12 +13,12 @@ LinkOpening OpenSerial(const std::string& name, const std::string& mode, std::ui
     auto link = std::make_unique<SerialLink>();
     // Time-outs that fit the line's rate, with the reply time-out the user gave.
     if (!link->Open(PortPathForName(name), mode) || !link->SetReplyTimeout(replyTimeoutMs))
-        return {nullptr, link->OpenError()};
+        return {nullptr, link->Error()};
     return {std::move(link), {}};
 }
 
 LinkOpening OpenNetwork(const LinkAddress& address, std::optional<std::uint16_t> replyTimeoutMs) {
-    std::string error;
+    LinkError error;
     std::unique_ptr<Link> link = OpenNetworkLink(address, replyTimeoutMs, error);
     return {std::move(link), error};
 }
@@ -26,7 +26,7 @@ LinkOpening OpenNetwork(const LinkAddress& address, std::optional<std::uint16_t>
 }  // namespace
 
 LinkOpening OpenLink(std::string_view portText, const std::string& mode, std::optional<std::uint16_t> replyTimeoutMs) {
-    std::string why;
+    LinkError why;
     const auto address = ParseLinkAddress(portText, why);
     if (!address) return {nullptr, why};
     if (address->kind == LinkKind::Serial)

@@ -12,7 +12,7 @@ namespace kvb {
 
 struct LinkOpening {
     std::unique_ptr<Link> link;  // open, or null when the open failed
-    std::string error;           // why it failed, in the user's words
+    LinkError error;             // why it failed
 };
 
 // A serial port takes `mode` (a mode text such as "19200,e,8,1"); a network link ignores it.

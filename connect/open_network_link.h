@@ -3,17 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
+#include "connect/link_address.h"
 #include "link/link.h"
-#include "link/link_address.h"
 
 namespace kvb {
 
 // Connects within the connect time-out. The reply time-out is `replyTimeoutMs`, or
-// kNetworkReplyTimeoutMs when the user set none. Null, with `error` in the user's words, when
+// kNetworkReplyTimeoutMs when the user set none. Null, with `error` telling why, when
 // the connection fails; `address` must name a network link.
 std::unique_ptr<Link> OpenNetworkLink(const LinkAddress& address, std::optional<std::uint16_t> replyTimeoutMs,
-                                      std::string& error);
+                                      LinkError& error);
 
 }  // namespace kvb

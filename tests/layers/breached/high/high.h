@@ -1,0 +1,3 @@
+#pragma once
+// Sits above low/.
+#include "low/low.h"
