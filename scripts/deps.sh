@@ -14,7 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev
 )
 if [ "${1:-}" = package ]; then
-  packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream piuparts debootstrap)
+  packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream piuparts debootstrap man-db)
 fi
 
 missing=()
