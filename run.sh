@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release and starts the tool.
+# Installs what is missing, builds a release of what it runs (the window, the simulator, the maps)
+# and starts the tool.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target kvb10cfg kvb10sim kvb_maps
 
 # The tool needs a display; the simulator stands in for a transducer on the virtual port "sim0".
 bin=build/release/bin

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes
-# the map reader and the reply path for a bounded time each, then runs every test.
+# the map reader and the reply path for a bounded time each, builds the Debian package and checks
+# it (lintian, validators, the install test, piuparts in a Debian 12 chroot: about 5 minutes),
+# then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -12,5 +14,8 @@ cmake --build --preset asan -j "$jobs"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz
+
+# Before the suite, whose summary closes the run.
+bash scripts/package.sh --check
 
 ctest --preset asan -j "$jobs"

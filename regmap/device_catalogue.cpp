@@ -1,7 +1,9 @@
 #include "regmap/device_catalogue.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kvb {
@@ -30,10 +32,28 @@ std::vector<std::string> ListDeviceTypes(const std::string& directory) {
     return names;
 }
 
+std::vector<std::string> ListDeviceTypes(const std::vector<std::string>& directories) {
+    std::vector<std::string> names;
+    for (const std::string& directory : directories) {
+        for (std::string& name : ListDeviceTypes(directory)) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
 std::string DeviceTypePath(const std::string& directory, const std::string& name) {
     if (!name.empty() && name.front() == '/') return name;
     if (!directory.empty() && directory.back() == '/') return directory + name;
     return directory + "/" + name;
+}
+
+std::string FindDeviceType(const std::vector<std::string>& directories, const std::string& name) {
+    for (const std::string& directory : directories) {
+        std::string path = DeviceTypePath(directory, name);
+        if (::access(path.c_str(), F_OK) == 0) return path;
+    }
+    return DeviceTypePath(directories.empty() ? std::string() : directories.front(), name);
 }
 
 void CollapseAll(RegisterMap& map) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when some are missing.
+# Installs the Debian packages the build and the tests need, only when some are missing; with the
+# argument "package", also those that build and check the Debian package (scripts/package.sh).
 # Works as root with no standard input; uses sudo otherwise.
 set -euo pipefail
 
@@ -12,6 +13,9 @@ packages=(
   xvfb xauth openbox xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev
 )
+if [ "${1:-}" = package ]; then
+  packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream piuparts debootstrap man-db)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

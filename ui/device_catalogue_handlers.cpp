@@ -8,11 +8,22 @@
 
 namespace kvb {
 
-void TForm1::cbxDeviceEnter() { ReplaceEntriesKeepingText(cbxDevice, ListDeviceTypes(files_.programDirectory.string())); }
+namespace {
+
+std::vector<std::string> DirectoryTexts(const std::vector<std::filesystem::path>& directories) {
+    return {directories.begin(), directories.end()};
+}
+
+}  // namespace
+
+void TForm1::cbxDeviceEnter() {
+    ReplaceEntriesKeepingText(cbxDevice, ListDeviceTypes(DirectoryTexts(files_.mapDirectories)));
+}
 
 void TForm1::cbxDeviceSelect() {
     SetCalibrationView(false);
-    const std::string path = DeviceTypePath(files_.programDirectory.string(), cbxDevice->currentText().toStdString());
+    const std::string path =
+        FindDeviceType(DirectoryTexts(files_.mapDirectories), cbxDevice->currentText().toStdString());
     std::unique_ptr<OpenedMapFile> file;
     try {
         // Opened first: a file that cannot be opened leaves the previous map and state as they were.
@@ -44,7 +55,7 @@ void TForm1::cbxDeviceSelect() {
 void TForm1::RestoreDeviceType(const QString& name) {
     std::error_code ignored;
     if (name.isEmpty() ||
-        !std::filesystem::is_regular_file(DeviceTypePath(files_.programDirectory.string(), name.toStdString()), ignored))
+        !std::filesystem::is_regular_file(FindDeviceType(DirectoryTexts(files_.mapDirectories), name.toStdString()), ignored))
         return;
     cbxDevice->setEditText(name);
     cbxDeviceSelect();

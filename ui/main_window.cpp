@@ -13,7 +13,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "regmap/errors.h"
@@ -67,11 +66,12 @@ TForm1::~TForm1() {
 }
 
 ProgramFiles TForm1::FilesOfRunningProgram() {
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    const QString configDirectory =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kvb10cfg");
-    return ProgramFilesFor(QCoreApplication::applicationDirPath().toStdString(), executable.fileName().toStdString(),
-                           configDirectory.toStdString());
+    const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdString();
+    const std::string name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    const UserFolders user = UserFoldersFromEnvironment();
+    const InstallLayout installed = BuiltInstallLayout();
+    if (IsInstalledCopy(directory, installed)) return InstalledProgramFiles(installed, name, user);
+    return ProgramFilesFor(directory, name, user.configHome / "kvb10cfg");
 }
 
 void TForm1::SetMessagePresenter(MessagePresenter* presenter) {
@@ -331,7 +331,7 @@ void TForm1::FormCreate() {
     logFormat = LogFormatSettings{};
     State().CalibrationCounts.clear();
     logPane_->ResetLogPane();
-    logPane_->SetSaveDirectory(QString::fromStdString(files_.programDirectory.string()));
+    logPane_->SetSaveDirectory(QString::fromStdString(files_.saveDirectory.string()));
     RestoreDeviceType(settings.Device);
 }
 
@@ -368,6 +368,7 @@ void TForm1::FormClose() {
     connection_->CloseLink();
 
     if (!logPane_->LogPaneEmpty()) {
+        std::filesystem::create_directories(files_.logFile.parent_path(), ignored);
         if (const auto error = logPane_->SaveLogText(QString::fromStdString(files_.logFile.string()))) ShowError(*error);
     }
 }

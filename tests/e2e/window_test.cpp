@@ -106,6 +106,9 @@ protected:
 
     TempDir scratch_;
     fs::path programDir_ = scratch_ / "program";
+    fs::path programPath_;
+    fs::path settingsFile_;
+    fs::path logFile_;
     fs::path shots_ = KVB_E2E_SHOT_DIR;
     std::string portName_ = "e2e" + std::to_string(getpid());
     WindowReport report_;
@@ -122,12 +125,24 @@ void WindowEndToEnd::SetUp() {
     EnsurePrivateRuntimeDir();
     fs::create_directories(scratch_ / "home");
     setenv("HOME", (scratch_ / "home").c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) unsetenv(xdg);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("KVB10CFG_GEOMETRY_REPORT", (scratch_ / "report.json").c_str(), 1);
-    fs::create_directories(programDir_);
-    fs::copy_file(fs::path(KVB_BIN_DIR) / "kvb10cfg", programDir_ / "kvb10cfg");
-    for (const char* map : {"demo", "simple"}) fs::copy_file(SampleMapPath(map), programDir_ / (std::string(map) + ".dat"));
+    // KVB_E2E_INSTALLED_PROGRAM runs an installed copy in place (the package's install test): it
+    // lists the shared maps itself and keeps its files in the XDG folders under HOME.
+    if (const char* installed = std::getenv("KVB_E2E_INSTALLED_PROGRAM")) {
+        programPath_ = installed;
+        settingsFile_ = scratch_ / "home/.config/kvb10cfg/kvb10cfg.INI";
+        logFile_ = scratch_ / "home/.local/state/kvb10cfg/kvb10cfg.log";
+    } else {
+        fs::create_directories(programDir_);
+        programPath_ = programDir_ / "kvb10cfg";
+        fs::copy_file(fs::path(KVB_BIN_DIR) / "kvb10cfg", programPath_);
+        for (const char* map : {"demo", "simple"})
+            fs::copy_file(SampleMapPath(map), programDir_ / (std::string(map) + ".dat"));
+        settingsFile_ = programDir_ / "kvb10cfg.INI";
+        logFile_ = programDir_ / "kvb10cfg.log";
+    }
     fs::remove_all(shots_);
     fs::create_directories(shots_);
 
@@ -138,7 +153,7 @@ void WindowEndToEnd::SetUp() {
     // NUL past the buffer and stop the program at start. Only that interceptor is left out.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(sanitizer != nullptr ? sanitizer : "") + ":intercept_strndup=0").c_str(), 1);
-    program_ = std::make_unique<ChildProcess>(std::vector<std::string>{(programDir_ / "kvb10cfg").string()},
+    program_ = std::make_unique<ChildProcess>(std::vector<std::string>{programPath_.string()},
                                               scratch_ / "kvb10cfg.out");
     // The first start under the sanitizers is slow on a busy machine.
     ASSERT_TRUE(WaitUntil(
@@ -390,7 +405,7 @@ void WindowEndToEnd::CloseThroughWindowManager() {
     ASSERT_TRUE(exitCode.has_value()) << "the program did not end when its window was closed";
     EXPECT_EQ(0, *exitCode);
 
-    const std::string settings = ReadWholeFile(programDir_ / "kvb10cfg.INI");
+    const std::string settings = ReadWholeFile(settingsFile_);
     for (const char* section : {"[Form]", "[Rejestracja]", "[Data]"}) EXPECT_TRUE(HasLine(settings, section)) << settings;
     for (const char* key : {"Top=", "Left=", "Height=", "Width=", "Split="}) {
         EXPECT_TRUE(std::regex_search(settings, std::regex(std::string("(^|\n)") + key + "-?\\d+")))
@@ -400,7 +415,7 @@ void WindowEndToEnd::CloseThroughWindowManager() {
     EXPECT_TRUE(HasLine(settings, "Slave=1")) << settings;
     EXPECT_TRUE(HasLine(settings, "Blocks=1")) << settings;
 
-    const std::string log = ReadWholeFile(programDir_ / "kvb10cfg.log");
+    const std::string log = ReadWholeFile(logFile_);
     EXPECT_TRUE(HasLine(log, "Czas\tSIG(16)")) << log;
     EXPECT_GE(RecordedLineCount(log), 5) << log;
 }

@@ -93,6 +93,40 @@ TEST_F(DeviceCatalogue, ListIsEmptyWithoutMapFilesOrWithoutTheDirectory) {
     EXPECT_TRUE(ListDeviceTypes((dir_ / "missing").string()).empty());
 }
 
+// An installed copy lists the user's maps and the shared ones: each name once, the user's file wins.
+TEST(DeviceCatalogueFolders, UserMapsComeFirstAndHideSharedMapsOfTheSameName) {
+    test::TempDir user;
+    test::TempDir shared;
+    user.WriteFile("demo.dat", "user's");
+    user.WriteFile("own.dat", "");
+    shared.WriteFile("demo.dat", "shared");
+    shared.WriteFile("simple.dat", "");
+    shared.WriteFile("Demo.DAT", "");  // another file on a case-sensitive file system
+    const std::vector<std::string> folders = {user.Path().string(), (user / "missing").string(),
+                                              shared.Path().string()};
+
+    std::vector<std::string> names = ListDeviceTypes(folders);
+    ASSERT_EQ(names.size(), 4u);
+    std::vector<std::string> userNames(names.begin(), names.begin() + 2);
+    std::sort(userNames.begin(), userNames.end());
+    EXPECT_EQ(userNames, (std::vector<std::string>{"demo.dat", "own.dat"})) << "the user's maps come first";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo.DAT", "demo.dat", "own.dat", "simple.dat"}));
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+    } cases[] = {
+        {"demo.dat", user / "demo.dat"},
+        {"own.dat", user / "own.dat"},
+        {"simple.dat", shared / "simple.dat"},
+        {"gone.dat", user / "gone.dat"},  // the error then names the user's folder
+        {"/elsewhere/x.dat", "/elsewhere/x.dat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindDeviceType(folders, c.name), c.path.string()) << c.name;
+    EXPECT_EQ(FindDeviceType({}, "demo.dat"), "/demo.dat");
+}
+
 TEST(DeviceTypePath, JoinsNamesAndKeepsFullPaths) {
     struct Case {
         const char* directory;

@@ -77,8 +77,9 @@ int main(int argc, char* argv[]) {
     // The maps lie beside this program; settings and log go to a scratch directory.
     QTemporaryDir scratch;
     const std::filesystem::path dataDirectory = scratch.path().toStdString();
-    kvb::ProgramFiles files{QApplication::applicationDirPath().toStdString(), dataDirectory / "kvb10cfg.INI",
-                            dataDirectory / "kvb10cfg.log"};
+    const std::filesystem::path programDirectory = QApplication::applicationDirPath().toStdString();
+    kvb::ProgramFiles files{{programDirectory}, dataDirectory / "kvb10cfg.INI", dataDirectory / "kvb10cfg.log",
+                            programDirectory};
     kvb::TForm1 form(files);
     TerminalPresenter presenter;
     form.SetMessagePresenter(&presenter);

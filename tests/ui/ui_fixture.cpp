@@ -44,7 +44,9 @@ WindowTest::~WindowTest() {
     form.reset();
 }
 
-ProgramFiles WindowTest::Files() const { return {dir.Path(), dir / "kvb10cfg.INI", dir / "kvb10cfg.log"}; }
+ProgramFiles WindowTest::Files() const {
+    return {{dir.Path()}, dir / "kvb10cfg.INI", dir / "kvb10cfg.log", dir.Path()};
+}
 
 TForm1& WindowTest::OpenWindow() {
     form = std::make_unique<TForm1>(Files());

@@ -49,7 +49,7 @@ protected:
     WindowTest();
     ~WindowTest() override;
 
-    ProgramFiles Files() const;
+    virtual ProgramFiles Files() const;
     TForm1& OpenWindow();
     // Closes the window as the user would (its close handler runs), then destroys it.
     void CloseWindow();

@@ -181,7 +181,8 @@ TEST_F(WindowLifecycleTest, CloseWritesANonEmptyLogPaneOnly) {
 TEST(ProgramFilesTest, FilesAreNamedAfterTheExecutable) {
     TempDir programDir;
     const ProgramFiles files = ProgramFilesFor(programDir.Path(), "kvb10cfg", "/nonexistent/config");
-    EXPECT_EQ(files.programDirectory, programDir.Path());
+    EXPECT_EQ(files.mapDirectories, std::vector<std::filesystem::path>{programDir.Path()});
+    EXPECT_EQ(files.saveDirectory, programDir.Path());
     EXPECT_EQ(files.settingsFile, programDir / "kvb10cfg.INI");
     EXPECT_EQ(files.logFile, programDir / "kvb10cfg.log");
 }
@@ -201,7 +202,7 @@ TEST(ProgramFilesTest, AnUnwritableProgramDirectorySendsTheFilesToTheUserConfigu
         const ProgramFiles open = ProgramFilesFor(openDir.Path(), "kvb10cfg", "/home/nobody/.config/kvb10cfg");
         const bool ok = locked.settingsFile == "/home/nobody/.config/kvb10cfg/kvb10cfg.INI" &&
                         locked.logFile == "/home/nobody/.config/kvb10cfg/kvb10cfg.log" &&
-                        locked.programDirectory == programDir.Path() &&
+                        locked.mapDirectories.front() == programDir.Path() &&
                         open.settingsFile == openDir / "kvb10cfg.INI";
         ::_exit(ok ? 0 : 1);
     }
