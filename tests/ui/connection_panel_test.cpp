@@ -103,6 +103,7 @@ TEST_F(ConnectionPanelTest, APortTypedAndEnteredConnects) {
         ASSERT_EQ(Indicator(), kGrey);
         TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(typed));
         QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+        Settle();
         EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
         EXPECT_EQ(Serial().Com().PortPath, PortPathForName(sim->PortName()));
     }

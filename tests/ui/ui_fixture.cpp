@@ -79,6 +79,19 @@ std::unique_ptr<SimProcess> WindowTest::StartSimulator(const std::string& fileNa
     return std::make_unique<SimProcess>(dir / fileName, std::move(options));
 }
 
+void WindowTest::Settle() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<TForm1*>(window);
+        if (form == nullptr || !form->Busy()) continue;
+        EXPECT_TRUE(QTest::qWaitFor([form] { return !form->Busy(); }, 30000)) << "the line worker ends its work";
+    }
+}
+
+void WindowTest::Tick() {
+    form->Recording().RecordingTick();
+    Settle();
+}
+
 void WindowTest::PickWithMouse(QComboBox* list, const QString& entry) {
     QStyleOptionComboBox option;
     option.initFrom(list);
@@ -103,6 +116,7 @@ void WindowTest::PickWithMouse(QComboBox* list, const QString& entry) {
         QApplication::processEvents();
     }
     EXPECT_FALSE(popup->window()->isVisible()) << "the pick closes the pop-up";
+    Settle();
 }
 
 void WindowTest::PickWithKeyboard(QComboBox* list, const QString& entry) {
@@ -125,6 +139,7 @@ void WindowTest::PickWithKeyboard(QComboBox* list, const QString& entry) {
     for (; at > target; --at) QTest::keyClick(popup, Qt::Key_Up);
     QTest::keyClick(popup, Qt::Key_Return);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::TypeInto(QWidget* field, const QString& text) {
@@ -139,16 +154,19 @@ void WindowTest::TypeInto(QWidget* field, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::LeaveField(QWidget* field) {
     QTest::keyClick(field, Qt::Key_Tab);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::ClickButton(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::ClickMenuItem(QAction* item) {
@@ -159,6 +177,7 @@ void WindowTest::ClickMenuItem(QAction* item) {
     ASSERT_TRUE(at.isValid() && item->isVisible()) << item->text().toStdString() << " is in the menu";
     // The item's action runs within the click; what it leaves for the event loop stays there.
     QTest::mouseClick(menu, Qt::LeftButton, {}, at.center());
+    Settle();
 }
 
 void WindowTest::LogMenu(QAction* item) {
@@ -177,6 +196,7 @@ void WindowTest::RightClick(QWidget* widget, const QPoint& at) {
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menuEvent);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::PickPort(const QString& name) {
@@ -188,6 +208,7 @@ void WindowTest::PickPort(const QString& name) {
     }
     TypeInto(form->ComCBox->lineEdit(), name);
     QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+    Settle();
 }
 
 void WindowTest::ChooseDevice(const QString& name) { PickWithMouse(form->cbxDevice, name); }
@@ -224,6 +245,7 @@ QPoint CellCentre(QTreeView* view, const QModelIndex& index) {
 void WindowTest::Click(const QModelIndex& index) {
     QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, CellCentre(form->VT, index));
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::DoubleClick(const QModelIndex& index) {
@@ -235,6 +257,7 @@ void WindowTest::DoubleClick(const QModelIndex& index) {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::ClickCheckMark(const QModelIndex& index) {
@@ -247,6 +270,7 @@ void WindowTest::ClickCheckMark(const QModelIndex& index) {
     const QRect check = form->VT->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form->VT);
     QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, check.center());
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::RowMenu(const QModelIndex& index, QAction* item) {
@@ -258,6 +282,7 @@ void WindowTest::TreeKey(Qt::Key key) {
     form->VT->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(form->VT, key);
     QApplication::processEvents();
+    Settle();
 }
 
 QStringList WindowTest::LogLines() const {
