@@ -65,6 +65,7 @@ LineWorker::LineWorker(QObject* parent)
 
 LineWorker::~LineWorker() {
     Finish();
+    interrupt_.Raise();
     thread_.quit();
     thread_.wait();
     delete context_;
@@ -74,6 +75,7 @@ LineWorker::~LineWorker() {
 void LineWorker::Queue(std::function<void()> job) {
     ++pending_;
     QMetaObject::invokeMethod(context_, [this, job = std::move(job)] {
+        const InterruptibleWaits cutShortAtTheEnd(interrupt_);
         if (!closing_) job();
         Post([this] { JobEnded(); });
     }, Qt::QueuedConnection);

@@ -18,6 +18,7 @@
 #include "link/link.h"
 #include "modbus/exchange.h"
 #include "regmap/node_path.h"
+#include "serial/wait_interrupt.h"
 #include "ui/engine_action.h"
 
 namespace kvb {
@@ -52,7 +53,7 @@ class LineWorker : public QObject {
     Q_OBJECT
 public:
     explicit LineWorker(QObject* parent = nullptr);
-    // Ends a walk before its next request, drops the jobs not begun, and waits for the thread.
+    // Drops the jobs not begun, cuts short a wait on the line, and waits for the thread.
     ~LineWorker() override;
     LineWorker(const LineWorker&) = delete;
     LineWorker& operator=(const LineWorker&) = delete;
@@ -103,6 +104,8 @@ private:
     void ApplyCurrent(const CurrentRegister& current);
     void ReportLost();
 
+    // Raised at the end: the worker's waits on the line end at once.
+    WaitInterrupt interrupt_;
     QThread thread_;
     QObject* context_;  // lives on thread_: the jobs run in its event loop
     std::unique_ptr<Host> host_;

@@ -170,5 +170,19 @@ TEST_F(SlowLineTest, ClosingDuringAGroupReadEndsSoonAndWritesTheLog) {
     EXPECT_NE(text.str().find("SIG\t"), std::string::npos) << text.str();
 }
 
+// The connect to a host that never answers would take 3 s; a close cuts it short.
+TEST_F(SlowLineTest, ClosingDuringAHangingConnectEndsWithinASecond) {
+    LoopbackListener listener(0);
+    FullAcceptQueue full(listener.Port());
+    TypeInto(form->ComCBox->lineEdit(), QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
+    QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(form->Busy());
+    QElapsedTimer took;
+    took.start();
+    CloseWindow();
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_TRUE(std::filesystem::exists(dir / "kvb10cfg.INI")) << "the settings are written";
+}
+
 }  // namespace
 }  // namespace kvb::test
