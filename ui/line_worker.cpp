@@ -57,32 +57,67 @@ private:
 };
 
 LineWorker::LineWorker(QObject* parent)
-    : QObject(parent), context_(new QObject), host_(std::make_unique<Host>(*this)), master_(map_, *host_, nullptr) {
-    thread_.setObjectName(QStringLiteral("LineWorker"));
-    context_->moveToThread(&thread_);
-    thread_.start();
+    : QObject(parent), host_(std::make_unique<Host>(*this)), master_(map_, *host_, nullptr) {
+    thread_ = std::thread([this] { RunJobs(); });
 }
 
 LineWorker::~LineWorker() {
     Finish();
     interrupt_.Raise();
-    thread_.quit();
-    thread_.wait();
-    delete context_;
+    {
+        const std::lock_guard lock(jobsLock_);
+        ending_ = true;
+    }
+    jobsWaiting_.notify_one();
+    thread_.join();
     master_.UseLink(nullptr);
+}
+
+void LineWorker::RunJobs() {
+    const InterruptibleWaits cutShortAtTheEnd(interrupt_);
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(jobsLock_);
+            jobsWaiting_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            if (ending_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        if (!closing_) job();
+        Post([this] { JobEnded(); });
+    }
 }
 
 void LineWorker::Queue(std::function<void()> job) {
     ++pending_;
-    QMetaObject::invokeMethod(context_, [this, job = std::move(job)] {
-        const InterruptibleWaits cutShortAtTheEnd(interrupt_);
-        if (!closing_) job();
-        Post([this] { JobEnded(); });
-    }, Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(jobsLock_);
+        jobs_.push_back(std::move(job));
+    }
+    jobsWaiting_.notify_one();
 }
 
 void LineWorker::Post(std::function<void()> step) {
-    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(postedLock_);
+        posted_.push_back(std::move(step));
+    }
+    // Only a wake-up crosses through the toolkit's queue; the steps cross under the lock above.
+    QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void LineWorker::RunPosted() {
+    for (;;) {
+        std::function<void()> step;
+        {
+            const std::lock_guard lock(postedLock_);
+            if (posted_.empty()) return;
+            step = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        step();
+    }
 }
 
 void LineWorker::JobEnded() {

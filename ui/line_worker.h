@@ -6,13 +6,16 @@
 // window's thread in the order it was produced, and only the window applies it to its map.
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/link.h"
@@ -79,6 +82,10 @@ public:
     // For tests, while the worker is idle: the link it holds open.
     Link* CurrentLink() const { return link_.get(); }
 
+private slots:
+    // Runs, on the window's thread, what the worker has posted so far.
+    void RunPosted();
+
 signals:
     void logLine(const QString& line);
     void valueText(const QString& text);
@@ -98,6 +105,8 @@ private:
     void Queue(std::function<void()> job);
     // Runs `step` on the window's thread after what the worker posted before.
     void Post(std::function<void()> step);
+    // The worker's thread: the jobs, one at a time, until the end.
+    void RunJobs();
     void JobEnded();
     void RunAction(const EngineAction& action, const ExchangeOptions& options, const CurrentRegister& current,
                    unsigned stopEpoch, const std::function<void(const ActionResult&)>& done);
@@ -106,9 +115,14 @@ private:
 
     // Raised at the end: the worker's waits on the line end at once.
     WaitInterrupt interrupt_;
-    QThread thread_;
-    QObject* context_;  // lives on thread_: the jobs run in its event loop
     std::unique_ptr<Host> host_;
+    // Jobs for the worker and steps for the window, each handed over under its own lock.
+    std::mutex jobsLock_;
+    std::condition_variable jobsWaiting_;
+    std::deque<std::function<void()>> jobs_;
+    bool ending_ = false;
+    std::mutex postedLock_;
+    std::deque<std::function<void()>> posted_;
     // Touched on the worker's thread only (and by the destructor once the thread has ended).
     std::unique_ptr<Link> link_;
     RegisterMap map_;
@@ -119,6 +133,8 @@ private:
     std::atomic<bool> closing_{false};
     // The window's thread only.
     int pending_ = 0;
+    // Last: it starts once everything it uses stands.
+    std::thread thread_;
 };
 
 }  // namespace kvb

@@ -53,6 +53,7 @@ protected:
     void PressRecordButton() {
         QTest::mouseClick(form->spbRec, Qt::LeftButton);
         QApplication::processEvents();
+        Settle();
     }
 
     // Waits until the log holds `count` value lines (generous: the machine is shared).
