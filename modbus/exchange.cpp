@@ -67,6 +67,7 @@ ExchangeOutcome ModbusMaster::ReadRegister(RegisterNode& node) {
     const ClearedOnExit walkEnd(state_.GroupRead);
     ExchangeOutcome outcome = ExchangeOutcome::NothingSent;
     for (RegisterNode* next = &node; next != nullptr;) {
+        if (next != &node && host_.StopRequested()) break;
         nextInWalk_ = nullptr;
         outcome = state_.GroupRead && options_.blockReads ? ReadBlockFrom(*next) : ReadOneRegister(*next);
         next = nextInWalk_;
@@ -78,7 +79,7 @@ void ModbusMaster::BeginRead(RegisterNode& node) {
     state_.CurDesc = &node.descriptor;
     // Empty until a reply fills it; it stays empty when the read fails.
     state_.CurDesc->Value.clear();
-    host_.RegisterChanged(node);
+    host_.ReadStarting(node);
 }
 
 ExchangeOutcome ModbusMaster::ReadOneRegister(RegisterNode& node) {

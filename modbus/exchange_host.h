@@ -23,6 +23,10 @@ public:
 
     // The register's value, or its options' check marks, changed; views of the map show it anew.
     virtual void RegisterChanged(const RegisterNode& /*node*/) {}
+    // A register's read begins (its value has just been emptied).
+    virtual void ReadStarting(const RegisterNode& node) { RegisterChanged(node); }
+    // Asked before each further request of a group walk: true ends the walk there.
+    virtual bool StopRequested() { return false; }
 
     // A batch update of the register tree; the end repaints it.
     virtual void BeginTreeUpdate() = 0;

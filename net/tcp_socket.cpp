@@ -9,14 +9,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "serial/wait_interrupt.h"
+
 namespace kvb {
 namespace {
 
-// Waits for `events` on `descriptor` until `deadline`; the revents, 0 when the time ran out.
+// Waits for `events` on `descriptor` until `deadline`; the revents, 0 when the time ran out or
+// this thread's waits were interrupted.
 short WaitFor(int descriptor, short events, const Deadline& deadline) {
     pollfd watch{descriptor, events, 0};
     for (;;) {
-        const int ready = poll(&watch, 1, deadline.PollMilliseconds());
+        bool interrupted = false;
+        const int ready = PollInterruptibly(watch, deadline.PollMilliseconds(), interrupted);
+        if (interrupted) return 0;
         if (ready > 0) return watch.revents;
         if (ready == 0) return 0;
         if (errno != EINTR) return POLLERR;

@@ -4,12 +4,16 @@
 
 #include <cerrno>
 
+#include "serial/wait_interrupt.h"
+
 namespace kvb {
 
 PortWait WaitForPort(int fd, short events, const Deadline& deadline) {
     for (;;) {
         pollfd watched{fd, events, 0};
-        const int ready = poll(&watched, 1, deadline.PollMilliseconds());
+        bool interrupted = false;
+        const int ready = PollInterruptibly(watched, deadline.PollMilliseconds(), interrupted);
+        if (interrupted) return PortWait::TimedOut;
         if (ready < 0) {
             if (errno == EINTR) continue;  // the time left is taken afresh from the deadline
             return PortWait::Gone;

@@ -31,6 +31,7 @@ void Recorder::mnKalibracjaClick() {
 }
 
 void Recorder::AddCalibrationValue(const std::u16string& value) {
+    RaiseCalibrationCount(State().CalibrationCounts, value);
     if (!CountCalibrationValue(value)) return;
     // An empty chart takes no room; the first bar brings it in, at its real width for scaling.
     if (c_.Chart1->isHidden()) {
@@ -42,7 +43,7 @@ void Recorder::AddCalibrationValue(const std::u16string& value) {
 
 bool Recorder::CountCalibrationValue(const std::u16string& value) {
     const std::vector<CalibrationEntry>& counts = State().CalibrationCounts;
-    // The exchange has counted this reply already; the bar shows that count.
+    // The reply has been counted already; the bar shows that count.
     const CalibrationEntry* entry = FindCalibrationEntry(counts, value);
     const long long count = entry != nullptr ? entry->count : 0;
     std::int32_t reading = 0;

@@ -5,11 +5,9 @@
 #include <QKeyEvent>
 
 #include "connect/link_address.h"
-#include "connect/open_link.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
-#include "serial/serial_link.h"
 #include "ui/form_widgets.h"
 #include "ui/link_error_text.h"
 #include "ui/main_window.h"
@@ -33,8 +31,8 @@ bool IsEnterPress(const QEvent* event) {
 
 }  // namespace
 
-ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master)
-    : c_(controls), master_(master) {
+ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, LineWorker& worker)
+    : c_(controls), worker_(worker) {
     QGridLayout* grid = nullptr;
     c_.Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
     c_.Serial->setFixedHeight(175);
@@ -66,6 +64,7 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     c_.LinkWatchTimer->setInterval(1000);
     connect(c_.LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
     c_.LinkWatchTimer->start();
+    connect(&worker_, &LineWorker::linkLost, this, &ConnectionPanel::LinkLost);
 }
 
 void ConnectionPanel::BuildControls() {
@@ -108,26 +107,28 @@ void ConnectionPanel::ComCBoxSelect() {
 }
 
 void ConnectionPanel::Connect() {
-    if (link_ != nullptr) Disconnect();
+    if (connected_) Disconnect();
     const std::string mode = ComposeModeText(c_.cbxBaud->currentText().toStdString(), c_.cbxParity->currentIndex());
     // The reply time-out typed beside the lists; the link adds what its line needs.
     const std::string port = c_.ComCBox->currentText().toStdString();
     const std::uint16_t typed = ReplyTimeoutOfText(c_.eTimeout->text());
     // The field's serial default counts as no choice on the network, where gateways need longer.
     const bool unchosen = typed == kDefaultReplyTimeoutMs && IsNetworkLink(port);
-    LinkOpening opening = OpenLink(port, mode, unchosen ? std::nullopt : std::optional(typed));
-    if (opening.link == nullptr) {
-        ShowIndicator(kIndicatorFailed, LinkErrorText(opening.error));
-        return;
-    }
-    link_ = std::move(opening.link);
-    master_.UseLink(link_.get());
-    ShowIndicator(kIndicatorConnected, {});
+    // Taken for connected until the worker says otherwise: what follows queues behind the connect.
+    connected_ = true;
+    const unsigned attempt = ++attempt_;
+    worker_.Connect({port, mode, unchosen ? std::nullopt : std::optional(typed)},
+                    [this, attempt](bool opened, const LinkError& error) {
+                        if (attempt != attempt_) return;
+                        connected_ = opened;
+                        ShowIndicator(opened ? kIndicatorConnected : kIndicatorFailed, opened ? QString() : LinkErrorText(error));
+                    });
 }
 
 void ConnectionPanel::CloseLink() {
-    master_.UseLink(nullptr);
-    link_.reset();
+    ++attempt_;
+    connected_ = false;
+    worker_.Disconnect();
 }
 
 void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
@@ -142,19 +143,20 @@ void ConnectionPanel::Disconnect() {
     ShowIndicator(kIndicatorDisconnected, {});
 }
 
-void ConnectionPanel::CheckLinkLost() {
-    if (!Connected() || !link_->Lost()) return;
+void ConnectionPanel::LinkLost(bool serial) {
+    if (!connected_) return;
     // The port is gone: showing green for it would invite exchanges that cannot happen.
     emit closing();
+    ++attempt_;
+    connected_ = false;
     // A serial device vanishes with its adapter; a network link loses its connection.
-    const bool serial = dynamic_cast<const SerialLink*>(link_.get()) != nullptr;
-    CloseLink();
     ShowIndicator(kIndicatorFailed, serial ? QStringLiteral("Urządzenie lub port zniknął (odłączony adapter?)")
                                            : QStringLiteral("Połączenie zerwane (serwer lub bramka zamknęła połączenie?)"));
 }
 
 void ConnectionPanel::WatchLink() {
-    if (Connected() && link_->CheckLost()) CheckLinkLost();
+    // Between exchanges only: a busy worker finds a lost link by its exchanges.
+    if (connected_ && !worker_.Busy()) worker_.CheckLost();
 }
 
 }  // namespace kvb

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "link/link.h"
-#include "modbus/exchange.h"
+#include "ui/line_worker.h"
 #include "ui/shape_indicator.h"
 
 namespace kvb {
@@ -33,20 +33,19 @@ class ConnectionPanel : public QObject {
     Q_OBJECT
 public:
     // Builds the group box inside `column` into `controls`; the panel itself is owned by the
-    // window object. The link it opens is handed to `master` and taken back when it closes.
-    ConnectionPanel(QWidget* column, ConnectionControls& controls, ModbusMaster& master);
+    // window object. The link is opened and closed by `worker`, which holds it.
+    ConnectionPanel(QWidget* column, ConnectionControls& controls, LineWorker& worker);
 
     void ComCBoxEnter();
     void ComCBoxSelect();
     void Connect();
     void Disconnect();
-    // The link saw its device or connection go during the last exchange: close and show red.
-    void CheckLinkLost();
+    // The worker found the device or connection gone and closed the link: show red.
+    void LinkLost(bool serial);
     // Lets go of the link: the engine has none until the next Connect.
     void CloseLink();
-    // The link the panel opened, or null while disconnected.
-    Link* CurrentLink() const { return link_.get(); }
-    bool Connected() const { return link_ != nullptr && link_->Opened(); }
+    // A link is open, or being opened, as far as the window knows.
+    bool Connected() const { return connected_; }
 
 signals:
     // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
@@ -63,8 +62,10 @@ private:
     void WatchLink();
 
     ConnectionControls& c_;
-    ModbusMaster& master_;
-    std::unique_ptr<Link> link_;
+    LineWorker& worker_;
+    bool connected_ = false;
+    // Counts connects, so the answer to one that a later one replaced is not shown.
+    unsigned attempt_ = 0;
 };
 
 }  // namespace kvb

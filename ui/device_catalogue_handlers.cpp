@@ -48,6 +48,7 @@ void TForm1::cbxDeviceSelect() {
     }
     file.reset();
     treeModel_->EndReplaceMap();
+    HandMapToWorker();
     ApplyNodeFlags();
     if (failure) ShowError(*failure);
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -65,6 +66,7 @@ QJsonObject WidgetEntry(const QWidget* widget) {
         entry["arrow"] = GlobalRect(list, ArrowRect(list));
     }
     if (const auto* pane = qobject_cast<const QPlainTextEdit*>(widget)) entry["text"] = pane->toPlainText();
+    if (const auto* bar = qobject_cast<const QStatusBar*>(widget)) entry["text"] = bar->currentMessage();
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         entry["text"] = button->text();
         entry["checked"] = button->isChecked();

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -27,6 +28,9 @@ namespace {
 
 const QColor kMaroon(128, 0, 0);
 
+// How long a close waits for the line's last answer before it lets it go.
+constexpr int kCloseWaitMs = 900;
+
 QFont WindowFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(15);
@@ -45,7 +49,7 @@ void MakeMaroon(QLineEdit* field) {
 }  // namespace
 
 TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
-    : QWidget(parent), files_(files), master_(map_, *this, nullptr) {
+    : QWidget(parent), files_(files), worker_(std::make_unique<LineWorker>()) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("kvb10cfg"));
     setFont(WindowFont());
@@ -61,8 +65,8 @@ TForm1::~TForm1() {
         child->removeEventFilter(this);
         QObject::disconnect(child, nullptr, this, nullptr);
     }
-    // A window torn down without closing still lets go of the port it opened.
-    if (!closed_) connection_->CloseLink();
+    // The worker's thread ends first (a walk stops before its next request); the link goes with it.
+    worker_.reset();
 }
 
 ProgramFiles TForm1::FilesOfRunningProgram() {
@@ -79,9 +83,20 @@ void TForm1::SetMessagePresenter(MessagePresenter* presenter) {
 }
 
 void TForm1::BuildLayout() {
-    auto* root = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* root = new QHBoxLayout;
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    outer->addLayout(root, 1);
+    StatusBar = Named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    btStop = Named(new QPushButton(QStringLiteral("Stop"), StatusBar), "btStop");
+    btStop->setToolTip(QStringLiteral("Przerywa odczyt grupy (Esc)"));
+    btStop->setEnabled(false);
+    StatusBar->addPermanentWidget(btStop);
+    outer->addWidget(StatusBar);
 
     Panel1 = Named(new QWidget(this), "Panel1");
     auto* panel1Layout = new QVBoxLayout(Panel1);
@@ -119,7 +134,7 @@ void TForm1::BuildLayout() {
     auto* panel3Layout = new QVBoxLayout(Panel3);
     panel3Layout->setContentsMargins(0, 4, 6, 4);
     panel3Layout->setSpacing(4);
-    connection_ = std::make_unique<ConnectionPanel>(Panel3, *this, master_);
+    connection_ = std::make_unique<ConnectionPanel>(Panel3, *this, *worker_);
     BuildTransducerPanel(Panel3);
     BuildRecordingPanel(Panel3);
     panel3Layout->addWidget(Serial);
@@ -246,9 +261,27 @@ void TForm1::ConnectSignals() {
     connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(HighlightTimer, &QTimer::timeout, this, [this] { HighlightTick(); });
+    connect(btStop, &QPushButton::clicked, this, [this] { worker_->StopWalk(); });
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setContext(Qt::WindowShortcut);
+    connect(stop, &QShortcut::activated, this, [this] { worker_->StopWalk(); });
+    ConnectWorker();
 
-    connect(VT, &QTreeView::clicked, this, [this] { VTClick(); });
-    connect(VT, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { VTColumnDblClick(index); });
+    // A click or double-click while the line is busy takes effect once it is idle, on its own row.
+    connect(VT, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (!DeferWhileBusy([this, row = QPersistentModelIndex(index)] {
+                if (!row.isValid()) return;
+                VT->setCurrentIndex(row);
+                VTClick();
+            }))
+            VTClick();
+    });
+    connect(VT, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!DeferWhileBusy([this, row = QPersistentModelIndex(index)] {
+                if (row.isValid()) VTColumnDblClick(row);
+            }))
+            VTColumnDblClick(index);
+    });
     connect(VT, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (RegisterNode* node = treeModel_->NodeAt(index)) VTExpanding(*node);
     });
@@ -259,7 +292,11 @@ void TForm1::ConnectSignals() {
     // The keyboard does what the mouse does: Enter reads as a double-click on the name, F2 edits as
     // one on the value, and moving to a row picks it as a click.
     connect(VT, &RegisterTreeView::enterPressed, this, [this] {
-        VTColumnDblClick(VT->currentIndex().siblingAtColumn(RegisterTreeModel::NameColumn));
+        const QPersistentModelIndex row = VT->currentIndex().siblingAtColumn(RegisterTreeModel::NameColumn);
+        const auto read = [this, row] {
+            if (row.isValid()) VTColumnDblClick(row);
+        };
+        if (!DeferWhileBusy(read)) read();
     });
     connect(VT, &RegisterTreeView::editKeyPressed, this, [this] {
         VTColumnDblClick(VT->currentIndex().siblingAtColumn(RegisterTreeModel::ValueColumn));
@@ -290,7 +327,7 @@ void TForm1::ConnectSignals() {
 }
 
 void TForm1::SetUpRecorder() {
-    const RecordingParts parts{master_, map_, *treeModel_, marks_, *logPane_, *this};
+    const RecordingParts parts{work_, map_, *treeModel_, marks_, *logPane_, *this};
     const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
                                      Button1, VT, mnRejestracja, mnKalibracja, Chart1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
@@ -309,6 +346,7 @@ void TForm1::FormCreate() {
     marks_.DropNodeReferences();
     map_.Clear();
     treeModel_->EndReplaceMap();
+    HandMapToWorker();
 
     const WindowSettings settings = ReadWindowSettings(QString::fromStdString(files_.settingsFile.string()));
     if (settings.GeometryStored) {
@@ -373,6 +411,16 @@ void TForm1::FormClose() {
     }
 }
 
+void TForm1::FinishLineWork() {
+    if (marks_.Recording) recorder_->StopRecording();
+    // Nothing more is begun and a walk stops; what the line still owes comes in, for a short
+    // while at most, so the log written at close has it.
+    worker_->Finish();
+    const QDeadlineTimer patience(kCloseWaitMs);
+    while (worker_->Busy() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
 void TForm1::SetCalibrationView(bool on) {
     // The chart takes room only once a run has given it bars.
     Chart1->setVisible(on && !CalibrationPlot->Series1().empty());
@@ -382,6 +430,7 @@ void TForm1::SetCalibrationView(bool on) {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
+        FinishLineWork();
         FormClose();
     }
     event->accept();

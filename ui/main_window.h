@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QStatusBar>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -24,14 +25,15 @@
 #include <vector>
 
 #include "modbus/exchange.h"
-#include "modbus/exchange_host.h"
 #include "modbus/log_format.h"
+#include "modbus/work_state.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
 #include "ui/connection_panel.h"
 #include "ui/engine_action.h"
 #include "ui/form_widgets.h"
 #include "ui/help_window.h"
+#include "ui/line_worker.h"
 #include "ui/log_pane.h"
 #include "ui/message_presenter.h"
 #include "ui/program_files.h"
@@ -45,7 +47,6 @@ namespace kvb {
 // The controls of the composed parts are the window's own, named as on the form (ConnectionControls,
 // LogPaneControls); the rest are declared below.
 class TForm1 : public QWidget,
-               public ExchangeHost,
                public RecordingWindow,
                public ConnectionControls,
                public LogPaneControls {
@@ -67,8 +68,12 @@ public:
 
     const ProgramFiles& Files() const { return files_; }
     RegisterMap& Map() { return map_; }
-    ModbusMaster& Master() { return master_; }
-    WorkState& State() { return master_.State(); }
+    // What the window knows of the work: the current register, whether a group walk runs, the
+    // calibration counts. Only the window's thread writes it, from its handlers and the worker's
+    // reports; the engine keeps its own.
+    WorkState& State() { return work_; }
+    // The engine's thread runs an action or a connect, or has one queued.
+    bool Busy() const { return worker_->Busy(); }
     RegisterTreeModel* TreeModel() const { return treeModel_; }
     LogPane& Log() { return *logPane_; }
     ConnectionPanel& Connection() { return *connection_; }
@@ -101,14 +106,13 @@ public:
     void HighlightTick();
     void btResetClick();
 
-    // --- ExchangeHost: where the exchange puts what it produces
-    void AppendLogLine(const std::u16string& line) override;
+    // --- What the engine reports, applied on the window's thread
+    void AppendLogLine(const std::u16string& line);
     void SetValueText(const std::u16string& text) override;
-    void RestartHighlightTimer() override;
-    void AddCalibrationValue(const std::u16string& value) override;
-    void RegisterChanged(const RegisterNode& node) override;
-    void BeginTreeUpdate() override;
-    void EndTreeUpdate() override;
+    void RestartHighlightTimer();
+    void AddCalibrationValue(const std::u16string& value);
+    void ApplyRegisterUpdate(const RegisterUpdate& update);
+    void ShowReadProgress(const ReadProgress& progress);
 
     // The options an engine action takes from the controls now.
     ExchangeOptions CurrentExchangeOptions() const;
@@ -116,15 +120,15 @@ public:
     // --- RecordingWindow: what a recording needs of the window
     // A plain modal message.
     void ShowMessage(const std::u16string& text) override;
-    std::optional<QString> Exchange(const EngineAction& action) override;
+    void Exchange(const EngineAction& action, std::function<void(std::optional<QString>)> done) override;
     // The standard error box of the application.
     void ShowError(const QString& message) override;
     // The tree's focused node.
     RegisterNode* FocusedNode() const override;
     std::array<std::u16string, 2> RecordingHeader(const RegisterDescriptor& recorded) const override;
     bool Connected() const override { return connection_->Connected(); }
-    // The link the connection panel opened, or null while disconnected.
-    Link* CurrentLink() const { return connection_->CurrentLink(); }
+    // For tests, while the worker is idle: the link it holds open, or null.
+    Link* CurrentLink() const { return worker_->CurrentLink(); }
 
     // Giving a node the focus.
     void FocusNode(const RegisterNode* node);
@@ -153,6 +157,8 @@ public:
     CalibrationChart* CalibrationPlot = nullptr;  // the chart inside Chart1, with Series1, Label10, Label11
     QTimer* HighlightTimer = nullptr;  // timer 1
     QTimer* RecordingTimer = nullptr;  // timer 2
+    QStatusBar* StatusBar = nullptr;  // what is being read, then how it ended
+    QPushButton* btStop = nullptr;  // ends a group walk before its next request, as Esc does
 
     LogFormatSettings logFormat;
 
@@ -172,14 +178,30 @@ private:
     // A step that a number which does not convert, or a request the frame cannot carry, ends:
     // its message goes to the standard error box; false then.
     bool RunAction(const std::function<void()>& action);
-    // An engine action run by Exchange, its refusal shown as RunAction shows it.
-    bool RunExchange(const EngineAction& action);
+    // An engine action run by Exchange, its refusal shown as RunAction shows it; `refused` runs
+    // after the box.
+    void RunExchange(const EngineAction& action, std::function<void()> refused = {});
+    // Hands an action to the worker with the window's current register; `done` runs when it ended.
+    void RunOnWorker(const EngineAction& action, std::function<void(const ActionResult&)> done);
+    // The engine's current register after an action becomes the window's.
+    void TakeEngineCurrent(const ActionResult& result);
+    // The status bar's words for how an action ended.
+    void ShowActionEnd(const ActionResult& result);
+    // Tree input that comes while the worker is busy waits and runs, in order, once it is idle,
+    // as it would have had the window waited for the line.
+    bool DeferWhileBusy(std::function<void()> input);
+    void RunDeferredInput();
+    void ConnectWorker();
+    // The map the engine works on becomes a copy of the window's.
+    void HandMapToWorker();
     // Writes CurNode; a value the write refuses gives way to `previous` in the tree.
     void WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string& previous);
     // The end of an in-place edit, once the editor has closed.
     void FinishEdit(RegisterNode* node, const std::u16string& previous);
     // The row under a right-click becomes current as under a left click; then the menu opens.
     void ShowTreeMenu(const QPoint& at);
+    // At close: ends the line's work, taking in what it still reports for a short while.
+    void FinishLineWork();
     // A first run has no stored geometry: the window fits every control, centred on the screen.
     void FitFirstRun();
     // Recording and the calibration chart, set up once the layout stands and before FormCreate.
@@ -187,13 +209,15 @@ private:
 
     ProgramFiles files_;
     RegisterMap map_;
-    ModbusMaster master_;
+    WorkState work_;
     WindowState marks_;
+    // Before the parts: the connection panel speaks to it.
+    std::unique_ptr<LineWorker> worker_;
+    std::vector<std::function<void()>> deferredInput_;
     RegisterTreeModel* treeModel_ = nullptr;
     MessagePresenter defaultPresenter_;
     MessagePresenter* presenter_ = &defaultPresenter_;
     TForm2* helpWindow_ = nullptr;
-    int treeUpdateDepth_ = 0;
     // Counts map replacements, so a deferred step never reaches a node of an earlier map.
     unsigned mapGeneration_ = 0;
     bool closed_ = false;

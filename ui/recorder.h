@@ -12,10 +12,12 @@
 #include <QToolButton>
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "modbus/exchange.h"
+#include "modbus/work_state.h"
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
@@ -37,10 +39,10 @@ public:
     virtual RegisterNode* FocusedNode() const = 0;
     virtual void ShowMessage(const std::u16string& text) = 0;
     virtual void ShowError(const QString& message) = 0;
-    // Runs an engine action with the controls' options and tells what its outcome calls for; a
-    // number that does not convert, or a request the frame cannot carry, comes back as its
-    // message, not shown, nothing sent.
-    virtual std::optional<QString> Exchange(const EngineAction& action) = 0;
+    // Runs an engine action with the controls' options and tells what its outcome calls for;
+    // `done` runs once it has ended, given the message of a number that does not convert or a
+    // request the frame cannot carry (not shown; nothing was sent then).
+    virtual void Exchange(const EngineAction& action, std::function<void(std::optional<QString>)> done) = 0;
     virtual void SetValueText(const std::u16string& text) = 0;
     // The header lines of a recording of `recorded`, with the device type and slave address.
     virtual std::array<std::u16string, 2> RecordingHeader(const RegisterDescriptor& recorded) const = 0;
@@ -66,7 +68,7 @@ struct RecordingControls {
 };
 
 struct RecordingParts {
-    ModbusMaster& master;
+    WorkState& work;
     RegisterMap& map;
     RegisterTreeModel& tree;
     WindowState& marks;
@@ -107,16 +109,22 @@ private:
     // and writing is off. False when no register is current.
     bool TakeCurrentRegisterForRun();
     void WriteHeader(const RegisterDescriptor& recorded);
-    // One read of the recorded register; a refusal comes back as its message, not shown.
-    std::optional<QString> ReadRecorded(RegisterNode* node);
+    // One read of the recorded register; `done` gets a refusal's message, not shown.
+    void ReadRecorded(RegisterNode* node, std::function<void(std::optional<QString>)> done);
+    // After the first read of a run: the timer starts, or the run ends on a refusal.
+    void FirstReadDone(const std::optional<QString>& failure);
     // The conversion errors of calibration replies, shown once the exchange that met them is over.
     void ShowCalibrationErrors();
-    WorkState& State() { return p_.master.State(); }
+    WorkState& State() { return p_.work; }
 
     RecordingParts p_;
     RecordingControls c_;
     // Calibration replies whose value is no integer, each waiting for its error box.
     std::deque<QString> calibrationErrors_;
+    // A read of the run is on its way: ticks meanwhile are missed, not made up.
+    bool readPending_ = false;
+    // The run stopped while its read was on the line: its closing empty line waits for that read.
+    bool closingLinePending_ = false;
 };
 
 }  // namespace kvb

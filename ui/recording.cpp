@@ -1,6 +1,8 @@
 // Recording: one register read at a fixed period, one log line per reply.
 #include <optional>
+#include <utility>
 
+#include "regmap/node_path.h"
 #include "regmap/number_text.h"
 #include "ui/recorder.h"
 
@@ -78,7 +80,12 @@ void Recorder::StartRecording(const QString& name) {
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
     WriteHeader(marks.RecNode->descriptor);
     if (CalibrationChecked()) state.CalibrationCounts.clear();
-    if (const auto failure = ReadRecorded(marks.RecNode)) {
+    ReadRecorded(marks.RecNode, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
+}
+
+void Recorder::FirstReadDone(const std::optional<QString>& failure) {
+    WindowState& marks = p_.marks;
+    if (failure) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         marks.Recording = false;
         RegisterNode* const recorded = marks.RecNode;
@@ -96,20 +103,26 @@ void Recorder::StartRecording(const QString& name) {
     c_.ePeriod->setEnabled(false);
 }
 
-std::optional<QString> Recorder::ReadRecorded(RegisterNode* node) {
-    return p_.window.Exchange([node](ModbusMaster& master, const ExchangeOptions& options) {
-        return master.ReadNode(node, options);
-    });
+void Recorder::ReadRecorded(RegisterNode* node, std::function<void(std::optional<QString>)> done) {
+    readPending_ = true;
+    p_.window.Exchange(ReadAction(node != nullptr ? std::optional(PathOf(*node)) : std::nullopt),
+                       [this, done = std::move(done)](std::optional<QString> failure) {
+                           readPending_ = false;
+                           if (std::exchange(closingLinePending_, false)) p_.log.AppendLogLine(u"");
+                           done(failure);
+                       });
 }
 
 void Recorder::RecordingTick() {
     RegisterNode* recorded = p_.marks.RecNode;
-    if (!p_.marks.Recording || recorded == nullptr) return;
-    if (const auto failure = ReadRecorded(recorded)) {
+    // A tick while the last read is still on the line is missed: reads never overlap or pile up.
+    if (!p_.marks.Recording || recorded == nullptr || readPending_) return;
+    ReadRecorded(recorded, [this](const std::optional<QString>& failure) {
+        if (!failure) return;
         // Every later tick would fail alike: stop first, so no tick fires while the box is open.
         StopRecording();
         p_.window.ShowError(*failure);
-    }
+    });
 }
 
 void Recorder::StopRecording() {
@@ -118,7 +131,13 @@ void Recorder::StopRecording() {
     RegisterNode* const recorded = p_.marks.RecNode;
     p_.marks.RecNode = nullptr;
     p_.tree.NodeChanged(recorded);  // the recorded register loses its green value
-    if (p_.log.LogChecked()) p_.log.AppendLogLine(u"");
+    // A read of the run still on the line logs its value first: the closing line follows it.
+    if (p_.log.LogChecked()) {
+        if (readPending_)
+            closingLinePending_ = true;
+        else
+            p_.log.AppendLogLine(u"");
+    }
     c_.VT->setEnabled(true);
     c_.eVal->setEnabled(NodeAccess(p_.window.FocusedNode()) == kAccessRW);
     c_.Button1->setEnabled(c_.eVal->isEnabled() && !c_.eVal->text().isEmpty());

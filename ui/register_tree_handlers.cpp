@@ -1,7 +1,4 @@
 // The register tree: picking, reading and writing registers, in-place edits, options, colours.
-#include <QApplication>
-#include <QGuiApplication>
-
 #include "regmap/errors.h"
 #include "ui/main_window.h"
 
@@ -10,22 +7,6 @@ namespace kvb {
 namespace {
 
 QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
-
-// A busy cursor for as long as a group read runs.
-class BusyCursor {
-public:
-    explicit BusyCursor(bool busy) : busy_(busy) {
-        if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor() {
-        if (busy_) QApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    bool busy_;
-};
 
 }  // namespace
 
@@ -71,9 +52,11 @@ void TForm1::VTClick() {
 void TForm1::VTColumnDblClick(const QModelIndex& index) {
     if (!index.isValid()) return;
     if (index.column() != RegisterTreeModel::ValueColumn) {
-        RegisterNode* node = State().CurNode;
-        const BusyCursor busy(node != nullptr && NodeAccess(node) == kAccessGroup);
-        RunExchange([node](ModbusMaster& master, const ExchangeOptions& options) { return master.ReadNode(node, options); });
+        WorkState& state = State();
+        RegisterNode* node = state.CurNode;
+        // A group's walk begins with its first register, which the window shows as current.
+        if (NodeAccess(node) == kAccessGroup && RegisterMap::FirstChild(*node) != nullptr) state.GroupRead = true;
+        RunExchange(ReadAction(PathOrNone(node)));
         return;
     }
     RegisterNode* node = treeModel_->NodeAt(index);
@@ -98,12 +81,15 @@ void TForm1::VTEdited(RegisterNode* node, const std::u16string& previous) {
 }
 
 void TForm1::WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string& previous) {
-    if (RunExchange([](ModbusMaster& master, const ExchangeOptions& options) { return master.WriteCurrentNode(options); }))
-        return;
-    // Refused before anything was sent: the tree keeps showing what the device holds.
-    node.descriptor.Value = previous;
-    treeModel_->NodeChanged(&node);
-    if (FocusedNode() == &node) SetValueText(previous);
+    const unsigned generation = mapGeneration_;
+    RunExchange(WriteCurrentAction(), [this, generation, path = PathOf(node), previous] {
+        RegisterNode* written = generation == mapGeneration_ ? NodeAtPath(map_, path) : nullptr;
+        if (written == nullptr) return;
+        // Refused before anything was sent: the tree keeps showing what the device holds.
+        written->descriptor.Value = previous;
+        treeModel_->NodeChanged(written);
+        if (FocusedNode() == written) SetValueText(previous);
+    });
 }
 
 void TForm1::FinishEdit(RegisterNode* node, const std::u16string& previous) {
@@ -112,8 +98,13 @@ void TForm1::FinishEdit(RegisterNode* node, const std::u16string& previous) {
     State().MakeCurrent(*node);
     VTEdited(node, previous);
     if (chosen != nullptr && chosen != node) {
-        FocusNode(chosen);
-        VTClick();
+        // The click on the other row takes effect after the write, as input given meanwhile does.
+        const auto pick = [this, row = QPersistentModelIndex(treeModel_->IndexOf(chosen))] {
+            if (!row.isValid()) return;
+            VT->setCurrentIndex(row);
+            VTClick();
+        };
+        if (!DeferWhileBusy(pick)) pick();
     }
 }
 
@@ -184,7 +175,7 @@ void TForm1::ShowTreeMenu(const QPoint& at) {
 
 void TForm1::btResetClick() {
     if (marks_.Recording) recorder_->StopRecording();
-    RunExchange([](ModbusMaster& master, const ExchangeOptions& options) { return master.ResetCommunications(options); });
+    RunExchange(ResetAction());
 }
 
 }  // namespace kvb

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/e2e/window_report.h"
 #include "tests/e2e/x_display.h"
 #include "tests/e2e/x_input.h"
@@ -79,6 +80,8 @@ bool IsGreen(const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue
 class WindowEndToEnd : public ::testing::Test {
 protected:
     WindowEndToEnd() : report_(scratch_ / "report.json"), input_(scratch_.Path()) {}
+    // The simulator's options besides its port name.
+    explicit WindowEndToEnd(std::vector<std::string> simOptions) : WindowEndToEnd() { simOptions_ = std::move(simOptions); }
 
     void SetUp() override;
     void TearDown() override;
@@ -111,6 +114,7 @@ protected:
     fs::path logFile_;
     fs::path shots_ = KVB_E2E_SHOT_DIR;
     std::string portName_ = "e2e" + std::to_string(getpid());
+    std::vector<std::string> simOptions_;
     WindowReport report_;
     XInput input_;
     int shotCount_ = 0;
@@ -147,7 +151,9 @@ void WindowEndToEnd::SetUp() {
     fs::create_directories(shots_);
 
     display_ = std::make_unique<XDisplay>(scratch_.Path());
-    sim_ = std::make_unique<SimProcess>(SampleMapPath("demo"), std::vector<std::string>{"--name", portName_});
+    std::vector<std::string> simOptions = simOptions_;
+    simOptions.insert(simOptions.end(), {"--name", portName_});
+    sim_ = std::make_unique<SimProcess>(SampleMapPath("demo"), simOptions);
     // libxkbcommon-x11 copies names out of X replies with strndup from buffers that have no NUL,
     // which strndup allows; the strict string checks of the test runs make the sanitizer look for a
     // NUL past the buffer and stop the program at start. Only that interceptor is left out.
@@ -429,6 +435,60 @@ TEST_F(WindowEndToEnd, FirstStepsEditRecordHelpAndCloseByRealInput) {
     ASSERT_NO_FATAL_FAILURE(RecordSig());
     ASSERT_NO_FATAL_FAILURE(OpenHelp());
     ASSERT_NO_FATAL_FAILURE(CloseThroughWindowManager());
+}
+
+// A device that takes half a second to answer, reached over Modbus TCP.
+class SlowDeviceEndToEnd : public WindowEndToEnd {
+protected:
+    SlowDeviceEndToEnd() : SlowDeviceEndToEnd(FreeLoopbackPort()) {}
+
+    const std::uint16_t port_;
+
+private:
+    explicit SlowDeviceEndToEnd(std::uint16_t port)
+        : WindowEndToEnd({"--turnaround", "500", "--tcp", "127.0.0.1:" + std::to_string(port)}), port_(port) {}
+};
+
+// While a slow group read runs, the window keeps painting: the first values show before the last
+// register is read, the status bar counts, and Esc ends the walk before its next request.
+TEST_F(SlowDeviceEndToEnd, ASlowGroupReadRepaintsWhileItRunsAndEscStopsIt) {
+    const ScreenRect field = RectOf(report_.Widget("ComCBox"));
+    ASSERT_FALSE(field.Empty());
+    input_.Click(field.x + field.w / 3, field.CentreY());
+    input_.Key("ctrl+a");
+    input_.Type("tcp://127.0.0.1:" + std::to_string(port_));
+    input_.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(PickMap());
+    // A request per register, so that the walk shows its values one by one and Esc has a next
+    // request to come before.
+    const ScreenRect box = RectOf(report_.Widget("cbxBlocks"));
+    ASSERT_FALSE(box.Empty()) << "\"Odczyt blokami\" is not on the screen";
+    input_.Click(box.x + 8, box.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* b = r.Widget("cbxBlocks");
+        return b != nullptr && !b->value("checked", true);
+    })) << "\"Odczyt blokami\" did not get unchecked";
+
+    const ScreenRect group = RevealCell("Pomiary", kNameColumn);
+    ASSERT_FALSE(group.Empty()) << "Pomiary is not on the screen";
+    input_.DoubleClick(group.CentreX(), group.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        return r.Text("Memo1").find("SIG\t") != std::string::npos;
+    }, 10s)) << "the first value did not show";
+    EXPECT_EQ(LogPane().find("Status\t"), std::string::npos) << "the last register is not read yet";
+    EXPECT_NE(report_.Text("StatusBar").find("/ 5"), std::string::npos) << report_.Text("StatusBar");
+    Shot("slow-group-read");
+
+    input_.Key("Escape");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        return r.Text("StatusBar").find("Odczyt przerwany") != std::string::npos;
+    }, 10s)) << "Esc did not end the walk: " << report_.Text("StatusBar");
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(report_.Refresh());
+    EXPECT_EQ(LogPane().find("Status\t"), std::string::npos) << LogPane();
+    Shot("slow-group-stopped");
+    input_.Key("alt+F4");
+    ASSERT_TRUE(program_->WaitForExit(30s).has_value());
 }
 
 }  // namespace

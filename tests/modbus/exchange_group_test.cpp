@@ -46,6 +46,17 @@ TEST_F(GroupTest, WalkReadsEveryRegisterThenFrames) {
     EXPECT_EQ(State().CurDesc, &c->descriptor);
 }
 
+TEST_F(GroupTest, AStopEndsTheWalkBeforeItsNextRequest) {
+    host.stopAfterReads = 2;
+    ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2))});
+    EXPECT_EQ(Read(g), ExchangeOutcome::Ok);
+    EXPECT_EQ(device.Requests().size(), 2U) << "C is not asked for";
+    EXPECT_EQ(host.readsStarted, (std::vector<std::u16string>{u"A", u"B"}));
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"G:", u"A\t1", u"B\t2"})) << "no closing line: the walk did not end";
+    EXPECT_FALSE(State().GroupRead) << "nothing of the walk stays pending";
+    EXPECT_EQ(State().CurNode, c) << "the register it stopped before";
+}
+
 TEST_F(GroupTest, WithoutLogOnlyTheExchangeLines) {
     options.log = false;
     ScriptedReplies device(link, {DeviceStep::Reply(WordReply(1)), DeviceStep::Reply(WordReply(2)),

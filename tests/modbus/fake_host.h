@@ -16,6 +16,10 @@ public:
     int highlightRestarts = 0;
     int openUpdates = 0;
     int updates = 0;
+    // The registers whose reads began, in order.
+    std::vector<std::u16string> readsStarted;
+    // StopRequested answers true once this many reads have begun (never when negative).
+    int stopAfterReads = -1;
 
     void AppendLogLine(const std::u16string& line) override { lines.push_back(line); }
     void SetValueText(const std::u16string& text) override { valueTexts.push_back(text); }
@@ -26,6 +30,10 @@ public:
         ++updates;
     }
     void EndTreeUpdate() override { --openUpdates; }
+    void ReadStarting(const RegisterNode& node) override { readsStarted.push_back(node.descriptor.Name); }
+    bool StopRequested() override {
+        return stopAfterReads >= 0 && static_cast<int>(readsStarted.size()) >= stopAfterReads;
+    }
 };
 
 }  // namespace kvb::test

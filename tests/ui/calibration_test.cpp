@@ -97,11 +97,8 @@ protected:
         return total;
     }
 
-    // What the exchange does with a reply of a calibration run: counts it once, then hands it on.
-    void Feed(const std::u16string& value) {
-        RaiseCalibrationCount(form->State().CalibrationCounts, value);
-        form->AddCalibrationValue(value);
-    }
+    // A reply of a calibration run as the engine reports it: the window counts it and shows it.
+    void Feed(const std::u16string& value) { form->AddCalibrationValue(value); }
 
     PtyPair line;
     std::unique_ptr<ScriptedDevice> device;
@@ -127,7 +124,7 @@ TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
     EXPECT_EQ(Chart().BarWidth(), RoundHalfEven(Chart().width() / 20.0));
     EXPECT_GT(Chart().width(), 200) << "scaled to the chart as shown";
 
-    form->Recording().RecordingTick();
+    Tick();
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 2}})) << "the taller bar of a value replaces the shorter";
     EXPECT_EQ(Chart().ValueAxis(), (ChartAxis{91, 109}));
@@ -153,7 +150,7 @@ TEST_F(CalibrationTest, TiesKeepTheFirstValueAndTheLabelsFollowEveryReply) {
 
     StartRun();
     for (std::size_t i = 0; i < replies.size(); ++i) {
-        if (i > 0) form->Recording().RecordingTick();
+        if (i > 0) Tick();
         SCOPED_TRACE(i);
         EXPECT_EQ(Label("Label10"), mostFrequent[static_cast<qsizetype>(i)]);
         EXPECT_EQ(form->eVal->text(), mostFrequent[static_cast<qsizetype>(i)]);
@@ -207,8 +204,8 @@ TEST_F(CalibrationTest, NegativeReadingsArePlaced) {
     Prepare();
     Script({IntReply(-5), IntReply(-3), IntReply(-5)});
     StartRun();
-    form->Recording().RecordingTick();
-    form->Recording().RecordingTick();
+    Tick();
+    Tick();
     EXPECT_EQ(CountsNow(), (Counts{{u"-5", 2}, {u"-3", 1}}));
     EXPECT_EQ(Chart().Series1(), (Bars{{-5, 2}, {-3, 1}}));
     EXPECT_EQ(Chart().ValueAxis(), (ChartAxis{-13, 5}));
@@ -231,11 +228,11 @@ TEST_F(CalibrationTest, AValueThatIsNoIntegerIsCountedAndReportedOnceAndTheRunGo
     EXPECT_EQ(Chart().Stats().Count(), 0);
     EXPECT_EQ(Label("Label10"), "---");
 
-    form->Recording().RecordingTick();
+    Tick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors.size(), 2);
     EXPECT_EQ(CountsNow(), (Counts{{u"12,50", 2}}));
-    form->Recording().RecordingTick();
+    Tick();
     QApplication::processEvents();
     ASSERT_EQ(presenter.errors.size(), 3);
     EXPECT_EQ(presenter.errors[2], "'3,00' is not a valid integer value") << "a REAL is never an integer text";
@@ -245,10 +242,10 @@ TEST_F(CalibrationTest, TheEmptyValueOfACorruptReplyIsReportedAndTheRunGoesOn) {
     Prepare();
     Script({IntReply(100), CorruptReply(), IntReply(100)});
     StartRun();
-    form->Recording().RecordingTick();
+    Tick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors, QStringList{"'' is not a valid integer value"});
-    form->Recording().RecordingTick();
+    Tick();
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors.size(), 1);
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}, {u"", 1}}));
@@ -303,13 +300,13 @@ TEST_F(CalibrationTest, WyczyscHidesTheChartAndTheNextBarShowsTheFullCount) {
     Prepare();
     Script({IntReply(100), IntReply(100), IntReply(100)});
     StartRun();
-    form->Recording().RecordingTick();
+    Tick();
     LogMenu(form->Wyczy1);
     EXPECT_FALSE(form->Chart1->isVisible());
     EXPECT_TRUE(Chart().Series1().empty());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
 
-    form->Recording().RecordingTick();
+    Tick();
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 3}}));
     EXPECT_TRUE(form->Chart1->isVisible()) << "the run's next bar brings it back";
     EXPECT_EQ(Label("Label11"), "0");
@@ -351,6 +348,7 @@ TEST_F(CalibrationTest, AfterResetTheButtonStaysDownAndEveryReplyStillCounts) {
     Script({IntReply(100), ResetEcho()});
     StartRun();
     QTest::mouseClick(form->btReset, Qt::LeftButton);
+    Settle();
     EXPECT_FALSE(form->WinState().Recording);
     EXPECT_FALSE(form->RecordingTimer->isActive());
     EXPECT_TRUE(form->cbCal->isChecked());
@@ -374,7 +372,7 @@ TEST_F(CalibrationTest, ARunAgainstTheSimulatorLeavesConsistentCountsBarsAndStat
     LeaveField(form->ePeriod);
     StartRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountedReplies() >= 30; }, 15000));
-    QTest::mouseClick(form->spbRec, Qt::LeftButton);
+    ClickButton(form->spbRec);
 
     const QStringList lines = LogLines();
     ASSERT_GE(lines.size(), 2 + 30 + 1);

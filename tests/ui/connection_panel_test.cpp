@@ -103,6 +103,7 @@ TEST_F(ConnectionPanelTest, APortTypedAndEnteredConnects) {
         ASSERT_EQ(Indicator(), kGrey);
         TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(typed));
         QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+        Settle();
         EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
         EXPECT_EQ(Serial().Com().PortPath, PortPathForName(sim->PortName()));
     }
@@ -221,6 +222,7 @@ TEST_F(ConnectionPanelTest, EnterOnThePortShownReconnectsARestartedSimulator) {
     ASSERT_GE(form->ComCBox->findText(QString::fromStdString(name)), 1) << "the restarted port is listed";
     ASSERT_EQ(form->ComCBox->currentText(), QString::fromStdString(name));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
     EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Value(u"W1"), "42");
@@ -228,9 +230,11 @@ TEST_F(ConnectionPanelTest, EnterOnThePortShownReconnectsARestartedSimulator) {
     // Enter on the open port reopens it; a name the list completes is taken whole.
     QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
     EXPECT_EQ(Indicator(), kGreen);
     TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(name.substr(0, name.size() - 1)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
     EXPECT_EQ(form->ComCBox->currentText(), QString::fromStdString(name));
     EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
 }

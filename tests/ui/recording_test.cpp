@@ -53,6 +53,7 @@ protected:
     void PressRecordButton() {
         QTest::mouseClick(form->spbRec, Qt::LeftButton);
         QApplication::processEvents();
+        Settle();
     }
 
     // Waits until the log holds `count` value lines (generous: the machine is shared).
@@ -216,7 +217,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
         std::function<void()> stop;
     };
     for (const Case& c : {Case{"disconnect", [&] { PickPort("odłączony"); }},
-                          Case{"reset", [&] { QTest::mouseClick(form->btReset, Qt::LeftButton); }}}) {
+                          Case{"reset", [&] { ClickButton(form->btReset); }}}) {
         SCOPED_TRACE(c.name);
         if (!form->Connected()) PickPort(QString::fromStdString(port));
         RecordFromMenu(u"STALA");

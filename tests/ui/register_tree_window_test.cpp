@@ -265,7 +265,7 @@ TEST_F(RegisterTreeWindowTest, AByteOptionChangesTheValueAndZapiszWritesIt) {
     EXPECT_EQ(form->eNode->text(), "CFG");
     EXPECT_EQ(form->eVal->text(), "$1205");
     ASSERT_TRUE(form->Button1->isEnabled());
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ClickButton(form->Button1);
     EXPECT_EQ(LogLines(), QStringList{"CFG:\t$1205"});
     EXPECT_EQ(form->WinState().WrittenNode, Node(u"CFG"));
 
@@ -317,7 +317,7 @@ TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
 TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {
     auto sim = ConnectToSimulator();
     LogMenu(form->logDebug);
-    QTest::mouseClick(form->btReset, Qt::LeftButton);
+    ClickButton(form->btReset);
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 1);
     const QStringList fields = lines[0].split(u'\t');

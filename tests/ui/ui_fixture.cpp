@@ -81,6 +81,19 @@ std::unique_ptr<SimProcess> WindowTest::StartSimulator(const std::string& fileNa
     return std::make_unique<SimProcess>(dir / fileName, std::move(options));
 }
 
+void WindowTest::Settle() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<TForm1*>(window);
+        if (form == nullptr || !form->Busy()) continue;
+        EXPECT_TRUE(QTest::qWaitFor([form] { return !form->Busy(); }, 30000)) << "the line worker ends its work";
+    }
+}
+
+void WindowTest::Tick() {
+    form->Recording().RecordingTick();
+    Settle();
+}
+
 void WindowTest::PickWithMouse(QComboBox* list, const QString& entry) {
     QStyleOptionComboBox option;
     option.initFrom(list);
@@ -105,6 +118,7 @@ void WindowTest::PickWithMouse(QComboBox* list, const QString& entry) {
         QApplication::processEvents();
     }
     EXPECT_FALSE(popup->window()->isVisible()) << "the pick closes the pop-up";
+    Settle();
 }
 
 void WindowTest::PickWithKeyboard(QComboBox* list, const QString& entry) {
@@ -127,6 +141,7 @@ void WindowTest::PickWithKeyboard(QComboBox* list, const QString& entry) {
     for (; at > target; --at) QTest::keyClick(popup, Qt::Key_Up);
     QTest::keyClick(popup, Qt::Key_Return);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::TypeInto(QWidget* field, const QString& text) {
@@ -141,16 +156,19 @@ void WindowTest::TypeInto(QWidget* field, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::LeaveField(QWidget* field) {
     QTest::keyClick(field, Qt::Key_Tab);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::ClickButton(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::ClickMenuItem(QAction* item) {
@@ -161,6 +179,7 @@ void WindowTest::ClickMenuItem(QAction* item) {
     ASSERT_TRUE(at.isValid() && item->isVisible()) << item->text().toStdString() << " is in the menu";
     // The item's action runs within the click; what it leaves for the event loop stays there.
     QTest::mouseClick(menu, Qt::LeftButton, {}, at.center());
+    Settle();
 }
 
 void WindowTest::LogMenu(QAction* item) {
@@ -179,6 +198,7 @@ void WindowTest::RightClick(QWidget* widget, const QPoint& at) {
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menuEvent);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::PickPort(const QString& name) {
@@ -190,6 +210,7 @@ void WindowTest::PickPort(const QString& name) {
     }
     TypeInto(form->ComCBox->lineEdit(), name);
     QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+    Settle();
 }
 
 void WindowTest::ChooseDevice(const QString& name) { PickWithMouse(form->cbxDevice, name); }
@@ -226,6 +247,7 @@ QPoint CellCentre(QTreeView* view, const QModelIndex& index) {
 void WindowTest::Click(const QModelIndex& index) {
     QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, CellCentre(form->VT, index));
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::DoubleClick(const QModelIndex& index) {
@@ -237,6 +259,7 @@ void WindowTest::DoubleClick(const QModelIndex& index) {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::ClickCheckMark(const QModelIndex& index) {
@@ -249,6 +272,7 @@ void WindowTest::ClickCheckMark(const QModelIndex& index) {
     const QRect check = form->VT->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form->VT);
     QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, check.center());
     QApplication::processEvents();
+    Settle();
 }
 
 void WindowTest::RowMenu(const QModelIndex& index, QAction* item) {
@@ -260,6 +284,7 @@ void WindowTest::TreeKey(Qt::Key key) {
     form->VT->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(form->VT, key);
     QApplication::processEvents();
+    Settle();
 }
 
 QStringList WindowTest::LogLines() const {

@@ -59,7 +59,14 @@ protected:
     std::unique_ptr<SimProcess> StartSimulator(const std::string& fileName = "test.dat",
                                                std::vector<std::string> options = {}) const;
 
-    // A hand's actions on the real widgets, through input events only.
+    // Waits until every open window's line worker has ended what it was given (and what deferred
+    // input started meanwhile), applying what it reported, as a user waits for the answer.
+    static void Settle();
+    // A recording tick, and its read answered.
+    void Tick();
+
+    // A hand's actions on the real widgets, through input events only; each waits for the line's
+    // answer to what it started (Settle).
     // Opens the list's pop-up with a click on its arrow and clicks the entry (which must be listed).
     static void PickWithMouse(QComboBox* list, const QString& entry);
     // Tab into the list, F4, arrows to the entry, Enter.
