@@ -97,6 +97,8 @@ protected:
 
     void PickPort();
     void PickMap();
+    // Clicks "Odczyt blokami" and waits until the window shows it `checked`.
+    void SetBlockReads(bool checked);
     void ReadSig();
     void WriteOffset();
     void RecordSig();
@@ -147,6 +149,8 @@ void WindowEndToEnd::SetUp() {
         settingsFile_ = programDir_ / "kvb10cfg.INI";
         logFile_ = programDir_ / "kvb10cfg.log";
     }
+    // A folder per test program run: the tests may run side by side.
+    shots_ /= ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
     fs::remove_all(shots_);
     fs::create_directories(shots_);
 
@@ -367,22 +371,22 @@ void WindowEndToEnd::ReadGroupBothWays() {
                                              "Wyjście analogowe", "Nazwa punktu"};
     const auto inBlocks = ReadGroup("Konfiguracja", registers);
     Shot("group-in-blocks");
-    const ScreenRect box = RectOf(report_.Widget("cbxBlocks"));
-    ASSERT_FALSE(box.Empty()) << "\"Odczyt blokami\" is not on the screen";
-    input_.Click(box.x + 8, box.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
-        const Json* b = r.Widget("cbxBlocks");
-        return b != nullptr && !b->value("checked", true);
-    })) << "\"Odczyt blokami\" did not get unchecked";
+    ASSERT_NO_FATAL_FAILURE(SetBlockReads(false));
     const auto oneByOne = ReadGroup("Konfiguracja", registers);
     EXPECT_EQ(inBlocks, oneByOne);
     EXPECT_TRUE(HasLine(inBlocks.first, "Przesunięcie zera\t7")) << inBlocks.first;
     // Checked again, as the settings file then keeps it.
+    ASSERT_NO_FATAL_FAILURE(SetBlockReads(true));
+}
+
+void WindowEndToEnd::SetBlockReads(bool checked) {
+    const ScreenRect box = RectOf(report_.Widget("cbxBlocks"));
+    ASSERT_FALSE(box.Empty()) << "\"Odczyt blokami\" is not on the screen";
     input_.Click(box.x + 8, box.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+    ASSERT_TRUE(WaitUntil(report_, [checked](const WindowReport& r) {
         const Json* b = r.Widget("cbxBlocks");
-        return b != nullptr && b->value("checked", false);
-    })) << "\"Odczyt blokami\" did not get checked again";
+        return b != nullptr && b->value("checked", !checked) == checked;
+    })) << "\"Odczyt blokami\" did not turn " << (checked ? "on" : "off");
 }
 
 void WindowEndToEnd::OpenHelp() {
@@ -461,13 +465,7 @@ TEST_F(SlowDeviceEndToEnd, ASlowGroupReadRepaintsWhileItRunsAndEscStopsIt) {
     ASSERT_NO_FATAL_FAILURE(PickMap());
     // A request per register, so that the walk shows its values one by one and Esc has a next
     // request to come before.
-    const ScreenRect box = RectOf(report_.Widget("cbxBlocks"));
-    ASSERT_FALSE(box.Empty()) << "\"Odczyt blokami\" is not on the screen";
-    input_.Click(box.x + 8, box.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
-        const Json* b = r.Widget("cbxBlocks");
-        return b != nullptr && !b->value("checked", true);
-    })) << "\"Odczyt blokami\" did not get unchecked";
+    ASSERT_NO_FATAL_FAILURE(SetBlockReads(false));
 
     const ScreenRect group = RevealCell("Pomiary", kNameColumn);
     ASSERT_FALSE(group.Empty()) << "Pomiary is not on the screen";
