@@ -170,8 +170,10 @@ private:
             // Ticks missed during a slow read are not made up, as with the window's timer.
             if (i > 0) nextTick = std::max(nextTick + period, Clock::now());
             if (!stop.WaitUntil(nextTick)) break;
-            const RecordingTick tick = master_.ReadRecordingTick(registers, exchange_);
+            // A row's time is when its tick began, so rows stand a period apart however long
+            // each tick's replies took.
             const TickTime time = clock.Now();
+            const RecordingTick tick = master_.ReadRecordingTick(registers, exchange_);
             NoteTickFailures(registers, tick);
             // The tick in which the port went away is a row only for what it still read.
             if (csv && (tick.AnyRead() || !link_->Lost())) WriteRow(*csv, time, registers, tick);
