@@ -193,15 +193,16 @@ TEST_P(CliRecordCases, LinesAndCsvRowsOfEveryTick) {
     const CsvReadBack back = ReadBack(csv, *dir_);
     ASSERT_EQ(back.rows.size(), 1U + 5U);
     ExpectRows(back, registers, false);
-    // Seconds since the start 100 ms apart, give or take a slow machine; the wall clock agrees.
+    // Ticks on a 100 ms grid: none before its time, each after the one before (a tick that woke
+    // late leaves the grid as it was), none far behind on a slow machine; the wall clock agrees.
     double previous = -1.0;
     for (std::size_t r = 1; r < back.rows.size(); ++r) {
         const double seconds = std::stod(back.rows[r][1]);
-        if (r == 1) {
-            EXPECT_LT(seconds, 0.5);
-        } else {
-            EXPECT_GE(seconds - previous, 0.095) << "ticks closer than the period";
-            EXPECT_LT(seconds - previous, 0.5);
+        const double slot = 0.1 * static_cast<double>(r - 1);
+        EXPECT_GE(seconds, slot - 0.002) << "row " << r << " before its time";
+        EXPECT_LT(seconds, slot + 0.4) << "row " << r;
+        EXPECT_GT(seconds, previous);
+        if (r > 1) {
             const double wall = (*DayMilliseconds(back.rows[r][0]) - *DayMilliseconds(back.rows[r - 1][0])) / 1000.0;
             EXPECT_NEAR(wall, seconds - previous, 0.05);
         }
@@ -274,6 +275,38 @@ TEST_F(CliRecord, APulledDeviceLeavesEveryRowReadAndAClearEnd) {
     EXPECT_EQ(back.rows.size(), 1U + ticksWithValues);
     ExpectRows(back, Registers({"BLOKI"}), true);
     EXPECT_TRUE(ReadWholeFile(csv).ends_with("\r\n"));
+}
+
+// The device stops answering for a while, as with its cable pulled and put back (the simulator
+// stopped, then continued): the recording goes on, those ticks' cells empty, a wrong value never.
+TEST_F(CliRecord, ADeviceSilentForAWhileLeavesEmptyCellsAndTheRecordingGoesOn) {
+    SimProcess sim(mapPath_);
+    const std::filesystem::path csv = *dir_ / "silent.csv";
+    std::thread cable([&sim] {
+        std::this_thread::sleep_for(600ms);
+        kill(sim.Pid(), SIGSTOP);
+        std::this_thread::sleep_for(1200ms);
+        kill(sim.Pid(), SIGCONT);
+    });
+    const ProgramRun run = Run({"record", "BLOKI", "--period", "100", "--count", "30", "--csv", csv.string()}, sim);
+    cable.join();
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": no reply"), std::string::npos) << run.err;
+    const CsvReadBack back = ReadBack(csv, *dir_);
+    ASSERT_EQ(back.rows.size(), 1U + 30U);
+    const std::vector<std::string> registers = Registers({"BLOKI"});
+    int emptyRows = 0;
+    for (std::size_t r = 1; r < back.rows.size(); ++r) {
+        const std::vector<std::string>& row = back.rows[r];
+        emptyRows += std::all_of(row.begin() + 2, row.end(), [](const std::string& cell) { return cell.empty(); });
+        for (std::size_t i = 0; i < registers.size(); ++i)
+            if (!row[i + 2].empty()) {
+                EXPECT_EQ(row[i + 2], ExpectedCell(registers[i])) << "row " << r;
+            }
+    }
+    EXPECT_GE(emptyRows, 3);
+    ExpectRows(CsvReadBack{{back.rows.front(), back.rows.back()}, back.writesBackTheSame}, registers, false);
 }
 
 // Ctrl-C ends an endless recording between ticks: exit 0, the closing line, every row written.
