@@ -36,13 +36,14 @@ unsigned WordsFitting(std::size_t capacity, std::size_t echoBytes) {
     return static_cast<unsigned>(std::min<std::size_t>(kMaxBlockWords, (capacity - echoBytes - kReplyOverhead) / 2));
 }
 
-Block PlanBlock(const RegisterMap& map, RegisterNode& first, unsigned mostWords) {
+Block PlanBlock(const RegisterMap& map, RegisterNode& first, unsigned mostWords, unsigned mostRegisters) {
     Block block{&first, 1, 0, 0};
     const std::optional<RegisterWords> head = WordsOf(first.descriptor);
     if (!head || head->words > mostWords) return block;
     block.address = head->address;
     block.words = head->words;
-    for (const RegisterNode* node = map.NextSibling(first); node != nullptr; node = map.NextSibling(*node)) {
+    for (const RegisterNode* node = map.NextSibling(first); node != nullptr && block.registers < mostRegisters;
+         node = map.NextSibling(*node)) {
         const std::optional<RegisterWords> next = Following(node, block.address + block.words);
         if (!next || block.words + next->words > mostWords) break;
         block.words += next->words;

@@ -34,11 +34,16 @@ struct Block {
     unsigned words = 0;
 };
 
-// The block from `first` on of at most `mostWords` registers, whole registers only: every
-// register after the first follows the one before it (its address is that one's address plus
-// its count). A first register that no block may carry, or that is wider than `mostWords`,
-// makes a block of one register.
-Block PlanBlock(const RegisterMap& map, RegisterNode& first, unsigned mostWords);
+// No bound on the registers a block holds but the words it may carry.
+constexpr unsigned kAnyRegisterCount = ~0U;
+
+// The block from `first` on of at most `mostWords` registers, whole registers only, and of at
+// most `mostRegisters` registers (siblings past them are not asked for): every register after the
+// first follows the one before it (its address is that one's address plus its count). A first
+// register that no block may carry, or that is wider than `mostWords`, makes a block of one
+// register.
+Block PlanBlock(const RegisterMap& map, RegisterNode& first, unsigned mostWords,
+                unsigned mostRegisters = kAnyRegisterCount);
 
 // The largest block a device took and the smallest it refused, so that the next request asks
 // for what it will take: the most words when nothing was refused, otherwise halfway between

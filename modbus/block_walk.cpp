@@ -67,23 +67,24 @@ unsigned ModbusMaster::WordsTheLinkHolds() const {
     return WordsFitting(link_->ReceiveCapacity(), mayEcho ? kReadRequestLength : 0);
 }
 
-ExchangeOutcome ModbusMaster::ReadBlockFrom(RegisterNode& node) {
+ModbusMaster::BlockRead ModbusMaster::ReadBlockFrom(RegisterNode& node, unsigned mostRegisters) {
     const std::uint8_t slave = SlaveAddressOf(options_.slaveText);
     // A broadcast gets no answer to split by, and without a link nothing is sent.
-    if (slave == 0 || !Connected()) return ReadOneRegister(node);
+    if (slave == 0 || !Connected()) return {ReadOneRegister(node), 1};
     BlockLimit& limit = state_.LearntBlocks.For(slave);
     // Caps the blocks from this register on when the size was not what the device refused.
     unsigned most = kMaxBlockWords;
     int silences = 0;
     for (;;) {
-        const Block block = PlanBlock(map_, node, std::min(most, limit.NextWords(WordsTheLinkHolds())));
-        if (block.registers == 1) return ReadAlone(node, limit);
+        const Block block =
+            PlanBlock(map_, node, std::min(most, limit.NextWords(WordsTheLinkHolds())), mostRegisters);
+        if (block.registers == 1) return {ReadAlone(node, limit), 1};
         BeginRead(node);
         const BlockAnswer answer = ExchangeBlock(block);
         if (answer.outcome == ExchangeOutcome::Ok) {
             limit.Took(block.words);
             ShowBlock(block, answer);
-            return ExchangeOutcome::Ok;
+            return {ExchangeOutcome::Ok, block.registers};
         }
         LogRefusedBlock(block, answer);
         const bool silent = answer.outcome == ExchangeOutcome::NoReply;
@@ -130,6 +131,7 @@ void ModbusMaster::ShowBlock(const Block& block, const BlockAnswer& answer) {
     RegisterNode* node = block.first;
     unsigned firstWord = 0;
     for (unsigned i = 0; i < block.registers && node != nullptr; ++i) {
+        state_.CurNode = node;
         if (i > 0) BeginRead(*node);
         state_.Log.Separator.clear();
         state_.Log.RegName = node->descriptor.Name;
@@ -148,8 +150,7 @@ void ModbusMaster::ShowBlock(const Block& block, const BlockAnswer& answer) {
         MsgReplyOk();
         reply_ = {};
         firstWord += words;
-        // The log step made the register's next sibling current: the block's next register.
-        node = state_.CurNode;
+        node = map_.NextSibling(*node);
     }
 }
 

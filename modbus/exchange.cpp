@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "modbus/cleared_on_exit.h"
 #include "modbus/function_codes.h"
 #include "modbus/link_exchange.h"
 #include "modbus/log_lines.h"
@@ -27,18 +28,6 @@ public:
 
 private:
     ExchangeHost& host_;
-};
-
-// Clears a flag when the scope ends, exceptions included.
-class ClearedOnExit {
-public:
-    explicit ClearedOnExit(bool& flag) : flag_(flag) {}
-    ~ClearedOnExit() { flag_ = false; }
-    ClearedOnExit(const ClearedOnExit&) = delete;
-    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
-
-private:
-    bool& flag_;
 };
 
 }  // namespace
@@ -69,7 +58,8 @@ ExchangeOutcome ModbusMaster::ReadRegister(RegisterNode& node) {
     for (RegisterNode* next = &node; next != nullptr;) {
         if (next != &node && host_.StopRequested()) break;
         nextInWalk_ = nullptr;
-        outcome = state_.GroupRead && options_.blockReads ? ReadBlockFrom(*next) : ReadOneRegister(*next);
+        outcome = state_.GroupRead && options_.blockReads ? ReadBlockFrom(*next, kAnyRegisterCount).outcome
+                                                          : ReadOneRegister(*next);
         next = nextInWalk_;
     }
     return outcome;
@@ -134,6 +124,7 @@ ExchangeOutcome ModbusMaster::Exchange() {
 
 void ModbusMaster::EndExchange(const RequestFrame& request, ExchangeOutcome outcome) {
     // A reply still on its way must not pass for the next request's.
+    silentInRow_ = outcome == ExchangeOutcome::NoReply ? silentInRow_ + 1 : 0;
     if (outcome != ExchangeOutcome::Ok && outcome != ExchangeOutcome::ExceptionReply)
         link_->AfterFailedExchange(ExpectedReplyLength(request));
 }
@@ -215,7 +206,8 @@ void ModbusMaster::MsgCrcError() {
 }
 
 void ModbusMaster::MsgLogStep() {
-    host_.AppendLogLine(ComposeExchangeLine(state_, host_, options_, LocalTimeNow()));
+    const std::u16string line = ComposeExchangeLine(state_, host_, options_, LocalTimeNow());
+    if (!tickRunning_ || options_.debug) host_.AppendLogLine(line);
     if (frame_.Bytes[1] != kFunctionReadHoldingRegisters || !state_.GroupRead || state_.Rslt.Ok != 1) return;
     const bool more = NextGroupSibling();
     state_.GroupRead = more;

@@ -13,19 +13,14 @@
 #include "link/link.h"
 #include "modbus/block_plan.h"
 #include "modbus/exchange_host.h"
+#include "modbus/exchange_outcome.h"
 #include "modbus/exchange_options.h"
 #include "modbus/frame.h"
+#include "modbus/recording_tick.h"
 #include "modbus/work_state.h"
 #include "regmap/register_model.h"
 
 namespace kvb {
-
-// How an action ended: its exchange's outcome, or for a group read that of the last register
-// read (the walk stops at the first that fails). NothingSent: the action had nothing to send (no
-// register, an empty group, a register that is not writable, a reset of slave 0 whose broadcast
-// would get no answer). WrongReply: a frame whose CRC checks but that does not answer the request
-// (another slave, function, byte count or echoed field); it is logged as a CRC error is.
-enum class ExchangeOutcome { NothingSent, NotConnected, NoReply, CrcError, WrongReply, ExceptionReply, Ok };
 
 class ModbusMaster {
 public:
@@ -57,6 +52,15 @@ public:
     // "Reset": restart-communications diagnostics.
     ExchangeOutcome ResetCommunications(const ExchangeOptions& options);
 
+    // One tick of a recording: every one of `registers` is read, each run of them that follow one
+    // another among siblings in blocks as a group walk reads them (with blockReads), and a failed
+    // read ends no other register's. One register is read, and logged, as ReadNode does it. For
+    // several, the log gets one line: the time, then every value TAB-separated, a failed read's
+    // empty (the debug form adds each exchange's line before it). Once the link is lost, or three
+    // exchanges in a row got no reply, the tick's remaining registers fail without being asked, so
+    // a device gone quiet costs a tick a few time-outs rather than one per register.
+    RecordingTick ReadRecordingTick(std::span<RegisterNode* const> registers, const ExchangeOptions& options);
+
 private:
     // Reads the register, and on through its group while a group read goes on.
     ExchangeOutcome ReadRegister(RegisterNode& node);
@@ -75,7 +79,13 @@ private:
     // request can carry and the device takes, and shows them as reading each alone would; the
     // walk goes on with nextInWalk_.
     struct BlockAnswer;
-    ExchangeOutcome ReadBlockFrom(RegisterNode& node);
+    // How a read from a register on ended, and how many registers it covered.
+    struct BlockRead {
+        ExchangeOutcome outcome = ExchangeOutcome::NothingSent;
+        unsigned registers = 1;
+    };
+    // At most `mostRegisters` registers from `node` on.
+    BlockRead ReadBlockFrom(RegisterNode& node, unsigned mostRegisters);
     ExchangeOutcome ReadAlone(RegisterNode& node, BlockLimit& limit);
     BlockAnswer ExchangeBlock(const Block& block);
     void ShowBlock(const Block& block, const BlockAnswer& answer);
@@ -95,6 +105,10 @@ private:
     void MsgCrcError();
     void MsgLogStep();
 
+    // A tick's read of the registers from `first` on (recording_tick.cpp).
+    BlockRead ReadTickRun(std::span<RegisterNode* const> run);
+    bool TickGivesUp() const;
+
     RegisterMap& map_;
     ExchangeHost& host_;
     Link* link_;
@@ -109,6 +123,10 @@ private:
     // A group walk runs as a loop in ReadRegister; a log step only names the next register, so a
     // group of any size never deepens the stack.
     RegisterNode* nextInWalk_ = nullptr;
+    // A tick of several registers runs: its exchanges leave no line of their own but in the debug form.
+    bool tickRunning_ = false;
+    // Exchanges in a row that got no reply at all.
+    unsigned silentInRow_ = 0;
 };
 
 }  // namespace kvb

@@ -32,16 +32,18 @@ std::optional<double> DecimalNumber(std::u16string_view text) {
 
 }  // namespace
 
-Reading ReadingOfRegister(const RegisterDescriptor& desc) {
-    if (desc.Value.empty()) return std::monostate{};
-    std::string text = Utf16ToUtf8(desc.Value);
+Reading ReadingOfRegister(const RegisterDescriptor& desc) { return ReadingOfValue(desc, desc.Value); }
+
+Reading ReadingOfValue(const RegisterDescriptor& desc, const std::u16string& value) {
+    if (value.empty()) return std::monostate{};
+    std::string text = Utf16ToUtf8(value);
     std::optional<double> number;
     switch (DataTypeCodeOf(desc.DataType)) {
         case kTypeWord:
         case kTypeInt:
         case kTypeReal:
         case kTypePrec:
-            number = DecimalNumber(desc.Value);
+            number = DecimalNumber(value);
             break;
         case kTypeHex:
             number = HexNumber(text);

@@ -10,6 +10,8 @@ namespace kvb {
 // WORD, INT, REAL and PREC as decimal numbers (with ','), HEX as "$" and hexadecimal digits; a
 // number text that does not convert, and every other type, as its text.
 Reading ReadingOfRegister(const RegisterDescriptor& desc);
+// The same for `value`, a value text read for `desc`.
+Reading ReadingOfValue(const RegisterDescriptor& desc, const std::u16string& value);
 
 // The column a register heads: its name and address.
 RecordedRegister RecordedRegisterOf(const RegisterDescriptor& desc);

@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"period_over_a_day", {"--period", "86400001", "record", "W1"}, "--period is at most 86400000 ms"},
         RefusalCase{"read_an_option", {"read", "W1", "tryb 1"}, "\"tryb 1\" is an option of register \"MODE\", not a register"},
         RefusalCase{"read_an_empty_group", {"read", "PUSTA"}, "group \"PUSTA\" holds no registers"},
-        RefusalCase{"record_a_group", {"record", "INFO"}, "record wants a register; \"INFO\" is not one"}),
+        RefusalCase{"record_an_empty_group", {"record", "W1", "PUSTA"}, "group \"PUSTA\" holds no registers"},
+        RefusalCase{"record_an_option", {"record", "tryb 1"}, "\"tryb 1\" is an option of register \"MODE\""},
+        RefusalCase{"csv_of_read", {"read", "W1", "--csv", "x.csv"}, "--csv is an option of scan and record"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
 // A port that does not open says why, in the tool's words and the system's.

@@ -16,7 +16,7 @@ const char* const kUsage =
     "       kvb10cli --help\n"
     "       kvb10cli --port P [--baud 19200] [--parity even|odd|none] [--slave 1] [--timeout MS] --map MAP.dat\n"
     "                [--debug] [--one-by-one]\n"
-    "                read NAME... | write NAME VALUE | reset | record NAME [--period MS] [--count N]\n"
+    "                read NAME... | write NAME VALUE | reset | record NAME... [--period MS] [--count N] [--csv FILE]\n"
     "       kvb10cli --port P [--map MAP.dat] [--timeout MS] scan [--ids 1-247] [--baud 9600,19200,...]\n"
     "                [--parity none,even,odd] [--first] [--csv FILE]\n";
 
@@ -62,8 +62,9 @@ void CheckArguments(const CliOptions& options) {
         return;
     }
     CheckParity(options.parity);
-    if (options.first || options.given.contains("--ids") || options.given.contains("--csv"))
-        throw UsageError("--ids, --first and --csv are options of scan");
+    if (options.first || options.given.contains("--ids")) throw UsageError("--ids and --first are options of scan");
+    if (options.given.contains("--csv") && command != "record")
+        throw UsageError("--csv is an option of scan and record");
     if (command == "ports") {
         if (n != 0) throw UsageError("ports takes no arguments");
         return;
@@ -71,7 +72,7 @@ void CheckArguments(const CliOptions& options) {
     if (command == "read" && n == 0) throw UsageError("read wants at least one name");
     if (command == "write" && n != 2) throw UsageError("write wants a name and a value");
     if (command == "reset" && n != 0) throw UsageError("reset takes no arguments");
-    if (command == "record" && n != 1) throw UsageError("record wants one name");
+    if (command == "record" && n == 0) throw UsageError("record wants at least one name");
     if (command != "read" && command != "write" && command != "reset" && command != "record")
         throw UsageError("unknown command \"" + command + "\"");
     if (options.port.empty()) throw UsageError("--port is missing");

@@ -28,11 +28,12 @@ struct CliOptions {
     std::optional<std::uint16_t> timeoutMs;
     bool help = false;  // --help or -h: the usage, nothing else
     int periodMs = 1000;
-    int count = 1;
+    // record: the ticks to read; none: until Ctrl-C (or SIGTERM, SIGHUP) stops it.
+    std::optional<int> count;
     // scan: the texts of --ids, --baud and --parity (lists there) are read by ParseScanOptions.
     std::string ids = "1-247";
     bool first = false;  // --first
-    std::string csvPath;  // --csv
+    std::string csvPath;  // --csv: scan's results, or a recording's file
     std::set<std::string> given;  // the options the command line gave
     std::string command;                 // ports, read, write, reset, record, scan
     std::vector<std::string> arguments;  // what follows the command

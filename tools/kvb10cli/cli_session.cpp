@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "connect/link_address.h"
 #include "connect/open_link.h"
 #include "modbus/exchange.h"
 #include "modbus/log_format.h"
 #include "modbus/log_lines.h"
+#include "modbus/recording_tick.h"
+#include "record/csv_recording_file.h"
+#include "record/reading_of_register.h"
+#include "record/tick_time.h"
 #include "regmap/errors.h"
 #include "regmap/map_file.h"
 #include "regmap/text_codec.h"
@@ -20,6 +23,7 @@
 #include "tools/kvb10cli/cli_scan.h"
 #include "tools/kvb10cli/console_host.h"
 #include "tools/kvb10cli/link_error_text.h"
+#include "tools/kvb10cli/stop_signal_wait.h"
 
 namespace kvb::cli {
 
@@ -97,8 +101,7 @@ public:
         std::vector<RegisterNode*> nodes;
         const std::size_t names = options_.command == "write" ? 1 : options_.arguments.size();
         for (std::size_t i = 0; i < names; ++i) nodes.push_back(Find(options_.arguments[i]));
-        if (options_.command == "record" && NodeAccess(nodes.front()) == kAccessGroup)
-            throw CliError("record wants a register; \"" + options_.arguments[0] + "\" is not one");
+        const std::vector<RegisterNode*> recorded = options_.command == "record" ? Recorded(nodes) : nodes;
 
         link_ = OpenPort(options_.port, options_);
         master_.UseLink(link_.get());
@@ -112,7 +115,7 @@ public:
         } else if (options_.command == "reset") {
             NoteFailure(master_.ResetCommunications(exchange_), "Reset");
         } else {
-            Record(*nodes.front());
+            Record(recorded);
         }
         return failed_ ? kExitExchangeFailed : kExitOk;
     }
@@ -133,26 +136,81 @@ private:
         NoteFailure(master_.WriteCurrentNode(exchange_));
     }
 
-    // As the record button does: header lines, a read at once, then one per period.
-    void Record(RegisterNode& node) {
+    // The registers the names stand for: each register named, and each group's readable ones.
+    std::vector<RegisterNode*> Recorded(const std::vector<RegisterNode*>& nodes) const {
+        std::vector<RegisterNode*> registers;
+        for (RegisterNode* node : nodes) {
+            const std::vector<RegisterNode*> some = RecordedRegisters(map_, *node);
+            if (some.empty())
+                throw CliError("group \"" + Utf16ToUtf8(node->descriptor.Name) + "\" holds no register to record");
+            registers.insert(registers.end(), some.begin(), some.end());
+        }
+        return registers;
+    }
+
+    // As the record button does: header lines, a tick at once, then one per period until the
+    // count is reached or a stop signal comes. A tick's row goes to the CSV file before the next
+    // tick begins.
+    void Record(const std::vector<RegisterNode*>& registers) {
         exchange_.recording = true;
+        std::optional<CsvRecordingFile> csv;
+        if (!options_.csvPath.empty()) csv.emplace(options_.csvPath, Columns(registers));
+        std::vector<const RegisterDescriptor*> descriptors;
+        for (const RegisterNode* node : registers) descriptors.push_back(&node->descriptor);
         const std::string mapName = std::filesystem::path(options_.map).filename().string();
         for (const std::u16string& line :
-             RecordingHeaderLines(LocalTimeNow(), Utf8ToUtf16Lenient(mapName), exchange_.slaveText, node.descriptor))
+             RecordingHeaderLines(LocalTimeNow(), Utf8ToUtf16Lenient(mapName), exchange_.slaveText, descriptors))
             host_.AppendLogLine(line);
         using Clock = std::chrono::steady_clock;
         const auto period = std::chrono::milliseconds(options_.periodMs);
+        StopSignalWait stop;
+        const RecordingClock clock;
         auto nextTick = Clock::now();
-        for (int i = 0; i < options_.count; ++i) {
-            if (i > 0) {
-                // Ticks missed during a slow read are not made up, as with the window's timer.
-                nextTick = std::max(nextTick + period, Clock::now());
-                std::this_thread::sleep_until(nextTick);
-            }
-            NoteFailure(master_.ReadNode(&node, exchange_));
-            EndIfPortGone();
+        for (int i = 0; !options_.count || i < *options_.count; ++i) {
+            // Ticks missed during a slow read are not made up, as with the window's timer.
+            if (i > 0) nextTick = std::max(nextTick + period, Clock::now());
+            if (!stop.WaitUntil(nextTick)) break;
+            // A row's time is when its tick began, so rows stand a period apart however long
+            // each tick's replies took.
+            const TickTime time = clock.Now();
+            const RecordingTick tick = master_.ReadRecordingTick(registers, exchange_);
+            NoteTickFailures(registers, tick);
+            // The tick in which the port went away is a row only for what it still read.
+            if (csv && (tick.AnyRead() || !link_->Lost())) WriteRow(*csv, time, registers, tick);
+            if (link_->Lost()) break;
         }
         StopRecording();
+        if (csv) csv->Close();
+        EndIfPortGone();
+    }
+
+    static std::vector<RecordedRegister> Columns(const std::vector<RegisterNode*>& registers) {
+        std::vector<RecordedRegister> columns;
+        for (const RegisterNode* node : registers) columns.push_back(RecordedRegisterOf(node->descriptor));
+        return columns;
+    }
+
+    // A row that cannot be written ends the recording as the stop button would, then the command.
+    void WriteRow(CsvRecordingFile& csv, const TickTime& time, const std::vector<RegisterNode*>& registers,
+                  const RecordingTick& tick) {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < registers.size(); ++i)
+            readings.push_back(ReadingOfValue(registers[i]->descriptor, tick.values[i].text));
+        try {
+            csv.WriteRow(time, readings);
+        } catch (const CsvFileError&) {
+            StopRecording();
+            throw;
+        }
+    }
+
+    // Registers left unasked once the port went away are not named: its going is told instead.
+    void NoteTickFailures(const std::vector<RegisterNode*>& registers, const RecordingTick& tick) {
+        for (std::size_t i = 0; i < registers.size(); ++i) {
+            const ExchangeOutcome outcome = tick.values[i].outcome;
+            if (outcome != ExchangeOutcome::NotConnected || !link_->Lost())
+                NoteFailure(outcome, Utf16ToUtf8(registers[i]->descriptor.Name));
+        }
     }
 
     // As the record button going up: the recording ends with an empty line.
@@ -165,7 +223,6 @@ private:
     // here rather than report every remaining request as unanswered.
     void EndIfPortGone() {
         if (!link_->Lost()) return;
-        if (exchange_.recording) StopRecording();
         throw PortGone("port " + options_.port + " has gone: the device was disconnected or its simulator ended");
     }
 
