@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
@@ -26,6 +27,7 @@ struct ConnectionControls {
     QComboBox* cbxParity = nullptr;
     QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
     QCheckBox* cbxBlocks = nullptr;  // "Odczyt blokami": group reads in blocks of registers
+    QPushButton* btScan = nullptr;  // "Szukaj": finds a device whose line settings or address are unknown
     QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
 };
 
@@ -52,6 +54,8 @@ signals:
     // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
     // (a recording) stops first.
     void closing();
+    // "Szukaj" was clicked.
+    void scanAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
