@@ -291,7 +291,7 @@ std::optional<ScanRequest> ScanDialog::Request(QString& error) const {
 }
 
 void ScanDialog::btStartClick() {
-    if (Scanning()) return;
+    if (Scanning() || runner_.running()) return;
     QString error;
     std::optional<ScanRequest> request = Request(error);
     if (!request) {
@@ -313,6 +313,7 @@ void ScanDialog::btStartClick() {
 void ScanDialog::btStopClick() { runner_.stop(); }
 
 void ScanDialog::SetScanning(bool scanning) {
+    scanning_ = scanning;
     choices_->setEnabled(!scanning);
     btStart->setEnabled(!scanning);
     btStop->setEnabled(scanning);

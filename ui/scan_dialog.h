@@ -53,7 +53,8 @@ public:
     // Tests answer the save dialog.
     void SetCsvFileChooser(CsvFileChooser chooser) { csvFileChooser_ = std::move(chooser); }
     ScanResultsModel* Results() const { return results_; }
-    bool Scanning() const { return runner_.running(); }
+    // From Start until the scan's end has been shown.
+    bool Scanning() const { return scanning_; }
 
     void btStartClick();
     void btStopClick();
@@ -112,6 +113,7 @@ private:
     // A device taken while the scan was still on: handed over once the port is free.
     std::optional<ScanChoice> pendingChoice_;
     CsvFileChooser csvFileChooser_;
+    bool scanning_ = false;
     // Last: its thread is joined before anything it reports to goes.
     ScanRunner runner_;
 };
