@@ -87,6 +87,7 @@ ScanDialog::ScanDialog(QWidget* parent) : QDialog(parent), csvFileChooser_(Defau
     tvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvResults->setMinimumHeight(140);
     tvResults->header()->setStretchLastSection(false);
+    tvResults->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvResults->header()->setSectionResizeMode(ScanResultsModel::AnswerColumn, QHeaderView::Stretch);
     layout->addWidget(tvResults, 1);
 
