@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -109,6 +110,9 @@ ScanDialog::ScanDialog(QWidget* parent) : QDialog(parent), csvFileChooser_(Defau
     connect(btSaveCsv, &QPushButton::clicked, this, [this] { btSaveCsvClick(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvResults, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { ResultDblClick(index); });
+    // Enter in a field starts the scan; on a result it takes the device, as a double-click does.
+    btStart->setDefault(true);
+    tvResults->installEventFilter(this);
     ConnectRunner();
     resize(620, 640);
 }
@@ -231,6 +235,13 @@ void ScanDialog::Prepare(const ScanStart& start) {
 bool ScanDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cbxScanPort && EntersList(cbxScanPort, event))
         ReplaceEntriesKeepingText(cbxScanPort, SplitCommaText(ComListPorts()));
+    if (watched == tvResults && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ResultDblClick(tvResults->currentIndex());
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

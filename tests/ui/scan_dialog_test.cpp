@@ -170,10 +170,17 @@ TEST_F(ScanDialogTest, ADoubleClickedDeviceSetsTheWindowsLineAndAddressAndItsReg
     EXPECT_EQ(Value(u"I1"), "-2");
     EXPECT_TRUE(LogLines().contains("I1\t-2")) << LogLines().join('\n').toStdString();
 
-    // Opened again, it shows the last results.
+    // Opened again, it shows the last results; Enter on one takes it as a double-click does.
+    PickWithMouse(form->cbxBaud, "9600");
     ScanDialog& again = OpenScanDialog();
     EXPECT_EQ(&again, &d);
-    EXPECT_EQ(again.Results()->rowCount(), 1);
+    ASSERT_EQ(again.Results()->rowCount(), 1);
+    again.tvResults->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(again.tvResults, Qt::Key_Down);
+    QTest::keyClick(again.tvResults, Qt::Key_Return);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(form->cbxBaud->currentText(), "38400");
+    EXPECT_EQ(Indicator(), kGreen);
 }
 
 TEST_F(ScanDialogTest, ADeviceTakenDuringTheScanIsConnectedOnceTheScanHasLetThePortGo) {
