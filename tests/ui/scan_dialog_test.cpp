@@ -202,7 +202,8 @@ TEST_F(ScanDialogTest, ADeviceTakenDuringTheScanIsConnectedOnceTheScanHasLetTheP
 }
 
 TEST_F(ScanDialogTest, StopEndsTheScanWithin100MsOfTheProbeUnderWay) {
-    const auto sim = StartSimulator("test.dat", {"--baud", "1200"});
+    // At an address the scan does not reach before Stop.
+    const auto sim = StartSimulator("test.dat", {"--baud", "1200", "--slave", "200"});
     ScanDialog& d = OpenScanDialog();
     UsePort(d, sim->PortName());
     ASSERT_NO_FATAL_FAILURE(Choose(d, {1200}, 1, 247));
@@ -216,8 +217,7 @@ TEST_F(ScanDialogTest, StopEndsTheScanWithin100MsOfTheProbeUnderWay) {
     // One probe at 1200 baud: 8 bytes out, 7 back, the 40 ms reply time-out; then 100 ms, and slack.
     EXPECT_LT(took.elapsed(), 140 + 40 + 100 + 300);
     RecordProperty("stop_ms", static_cast<int>(took.elapsed()));
-    // The simulator's address 1 answered first.
-    EXPECT_TRUE(d.lbScanStatus->text().startsWith("Przerwano. Znaleziono 1 urządzenie w "))
+    EXPECT_TRUE(d.lbScanStatus->text().startsWith("Przerwano. Nie znaleziono żadnego urządzenia w "))
         << d.lbScanStatus->text().toStdString();
     EXPECT_LT(d.pbScan->value(), d.pbScan->maximum());
 }
