@@ -51,6 +51,7 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     timeoutRow->addWidget(c_.eTimeout);
     timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), c_.Serial));
     timeoutRow->addStretch(1);
+    timeoutRow->addWidget(c_.btScan);
     grid->addLayout(timeoutRow, 3, 1);
     grid->addWidget(c_.cbxBlocks, 4, 0, 1, 3);
 
@@ -58,6 +59,7 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     c_.ComCBox->lineEdit()->installEventFilter(this);
     for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
         connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
+    connect(c_.btScan, &QPushButton::clicked, this, &ConnectionPanel::scanAsked);
 
     // A pulled adapter shows red even while nothing is being read.
     c_.LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
@@ -77,6 +79,8 @@ void ConnectionPanel::BuildControls() {
     c_.eTimeout->setMaximumWidth(84);
     c_.cbxBlocks = Named(new QCheckBox(QStringLiteral("Odczyt blokami"), c_.Serial), "cbxBlocks");
     c_.cbxBlocks->setChecked(true);
+    c_.btScan = Named(new QPushButton(QStringLiteral("Szukaj"), c_.Serial), "btScan");
+    c_.btScan->setToolTip(QStringLiteral("Szuka urządzenia o nieznanej szybkości, parzystości lub adresie"));
     c_.cbxBlocks->setToolTip(QStringLiteral("Grupa czytana jednym zapytaniem na ciąg kolejnych rejestrów; "
                                             "bez zaznaczenia rejestr po rejestrze"));
 }
@@ -125,10 +129,10 @@ void ConnectionPanel::Connect() {
                     });
 }
 
-void ConnectionPanel::CloseLink() {
+void ConnectionPanel::CloseLink(std::function<void()> closed) {
     ++attempt_;
     connected_ = false;
-    worker_.Disconnect();
+    worker_.Disconnect(std::move(closed));
 }
 
 void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
@@ -137,9 +141,9 @@ void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason)
     c_.shConnect->setToolTip(reason);
 }
 
-void ConnectionPanel::Disconnect() {
+void ConnectionPanel::Disconnect(std::function<void()> closed) {
     emit closing();
-    CloseLink();
+    CloseLink(std::move(closed));
     ShowIndicator(kIndicatorDisconnected, {});
 }
 

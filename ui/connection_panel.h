@@ -7,8 +7,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "link/link.h"
@@ -26,6 +28,7 @@ struct ConnectionControls {
     QComboBox* cbxParity = nullptr;
     QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
     QCheckBox* cbxBlocks = nullptr;  // "Odczyt blokami": group reads in blocks of registers
+    QPushButton* btScan = nullptr;  // "Szukaj": finds a device whose line settings or address are unknown
     QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
 };
 
@@ -39,11 +42,12 @@ public:
     void ComCBoxEnter();
     void ComCBoxSelect();
     void Connect();
-    void Disconnect();
+    // `closed` (when given) runs once the worker has closed the link.
+    void Disconnect(std::function<void()> closed = {});
     // The worker found the device or connection gone and closed the link: show red.
     void LinkLost(bool serial);
     // Lets go of the link: the engine has none until the next Connect.
-    void CloseLink();
+    void CloseLink(std::function<void()> closed = {});
     // A link is open, or being opened, as far as the window knows.
     bool Connected() const { return connected_; }
 
@@ -51,6 +55,8 @@ signals:
     // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
     // (a recording) stops first.
     void closing();
+    // "Szukaj" was clicked.
+    void scanAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -67,6 +68,7 @@ QJsonObject WidgetEntry(const QWidget* widget) {
     }
     if (const auto* pane = qobject_cast<const QPlainTextEdit*>(widget)) entry["text"] = pane->toPlainText();
     if (const auto* bar = qobject_cast<const QStatusBar*>(widget)) entry["text"] = bar->currentMessage();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) entry["text"] = label->text();
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         entry["text"] = button->text();
         entry["checked"] = button->isChecked();

@@ -135,10 +135,11 @@ void LineWorker::Connect(LinkRequest request, std::function<void(bool, const Lin
     });
 }
 
-void LineWorker::Disconnect() {
-    Queue([this] {
+void LineWorker::Disconnect(std::function<void()> closed) {
+    Queue([this, closed = std::move(closed)] {
         master_.UseLink(nullptr);
         link_.reset();
+        if (closed) Post(closed);
     });
 }
 

@@ -64,7 +64,8 @@ public:
     // Each of these queues a job; `done` runs on the window's thread once the job is over.
     // Closes the open link, then opens the one asked for.
     void Connect(LinkRequest request, std::function<void(bool opened, const LinkError& error)> done);
-    void Disconnect();
+    // `closed` (when given) runs on the window's thread once the link is closed.
+    void Disconnect(std::function<void()> closed = {});
     // The engine's copy of the map becomes `map` (the worker takes it); `generation` names it in
     // the updates and results that follow.
     void ReplaceMap(std::unique_ptr<RegisterMap> map, unsigned generation);

@@ -256,6 +256,7 @@ void TForm1::ConnectSignals() {
         if (marks_.Recording) recorder_->StopRecording();
     });
     connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
+    connect(connection_.get(), &ConnectionPanel::scanAsked, this, [this] { btScanClick(); });
     connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });
     connect(btReset, &QPushButton::clicked, this, [this] { btResetClick(); });
     connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });
@@ -430,6 +431,7 @@ void TForm1::SetCalibrationView(bool on) {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
+        CloseScanForm();
         FinishLineWork();
         FormClose();
     }

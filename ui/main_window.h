@@ -40,6 +40,7 @@
 #include "ui/recorder.h"
 #include "ui/register_tree_model.h"
 #include "ui/register_tree_view.h"
+#include "ui/scan_dialog.h"
 #include "ui/shape_indicator.h"
 
 namespace kvb {
@@ -105,6 +106,16 @@ public:
     void Button1Click();
     void HighlightTick();
     void btResetClick();
+
+    // --- Bus scan
+    // "Szukaj": the scan dialog, with the port, the map's probe and the reply time-out shown now.
+    void btScanClick();
+    // The device taken in the scan dialog: its port, rate, parity and address, then Connect.
+    void UseFoundDevice(const ScanChoice& choice);
+    // The scan dialog once "Szukaj" has made it.
+    ScanDialog* ScanForm() const { return scanDialog_; }
+    // Ends a scan under way, waiting for its thread, and lets the dialog go.
+    void CloseScanForm();
 
     // --- What the engine reports, applied on the window's thread
     void AppendLogLine(const std::u16string& line);
@@ -221,6 +232,7 @@ private:
     // Counts map replacements, so a deferred step never reaches a node of an earlier map.
     unsigned mapGeneration_ = 0;
     bool closed_ = false;
+    ScanDialog* scanDialog_ = nullptr;  // a child, made at the first "Szukaj"
     // The parts go before the widgets they drive, so no widget's last signal reaches a part.
     std::unique_ptr<LogPane> logPane_;
     std::unique_ptr<ConnectionPanel> connection_;

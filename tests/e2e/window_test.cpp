@@ -1,7 +1,8 @@
 // The built program on its own X display with a window manager, driven only by real X input as a
 // person drives it: the README's first steps, reading, writing, a recording, the help, and closing
-// through the window manager. Widgets are found through the program's test-only geometry report;
-// a picture of the screen at each step goes to e2e/ in the build tree.
+// through the window manager; finding a device with the scan dialog. Widgets are found through the
+// program's test-only geometry report; a picture of the screen at each step goes to e2e/TEST/ in
+// the build tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +97,8 @@ protected:
     ScreenRect RevealCell(const std::string& path, int column, const char* key = "rect");
 
     void PickPort();
+    // The square beside "Port szer:" turns green; the picture of it is `shotName`.
+    void ExpectGreenSquare(const std::string& shotName);
     void PickMap();
     // Clicks "Odczyt blokami" and waits until the window shows it `checked`.
     void SetBlockReads(bool checked);
@@ -104,6 +107,7 @@ protected:
     void RecordSig();
     // The group's walk in blocks, then with "Odczyt blokami" unchecked: the same lines and values.
     void ReadGroupBothWays();
+    void ScanAndConnect();
     // Double-clicks the group's name and waits for its walk's lines; they and the values it left.
     std::pair<std::string, std::vector<std::string>> ReadGroup(const std::string& group, const std::vector<std::string>& registers);
     void OpenHelp();
@@ -149,8 +153,8 @@ void WindowEndToEnd::SetUp() {
         settingsFile_ = programDir_ / "kvb10cfg.INI";
         logFile_ = programDir_ / "kvb10cfg.log";
     }
-    // A folder per test program run: the tests may run side by side.
-    shots_ /= ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    // A folder per test: the tests may run side by side.
+    shots_ /= ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(shots_);
     fs::create_directories(shots_);
 
@@ -242,12 +246,16 @@ void WindowEndToEnd::ExpandGroup(const std::string& path, const std::string& fir
 
 void WindowEndToEnd::PickPort() {
     ASSERT_NO_FATAL_FAILURE(PickFromList("ComCBox", portName_));
+    ExpectGreenSquare("port");
+}
+
+void WindowEndToEnd::ExpectGreenSquare(const std::string& shotName) {
     const ScreenRect square = RectOf(report_.Widget("shConnect"));
     ASSERT_FALSE(square.Empty());
     // The square is painted a moment after the pick; the last picture taken stays.
     QColor seen;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    const fs::path shot = ShotPath("port");
+    const fs::path shot = ShotPath(shotName);
     do {
         input_.Screenshot(shot);
         seen = PixelAt(shot, square.CentreX(), square.CentreY());
@@ -428,6 +436,71 @@ void WindowEndToEnd::CloseThroughWindowManager() {
     const std::string log = ReadWholeFile(logFile_);
     EXPECT_TRUE(HasLine(log, "Czas\tSIG(16)")) << log;
     EXPECT_GE(RecordedLineCount(log), 5) << log;
+}
+
+// A device at 38400 baud, even parity, addresses 5 and 17, found through the scan dialog: two rates
+// and one parity ticked, addresses 4 to 6 typed, Start; its row double-clicked sets the window's
+// line and address and connects; a register then reads at those settings.
+void WindowEndToEnd::ScanAndConnect() {
+    const std::string scanPort = portName_ + "s";
+    const SimProcess device(SampleMapPath("demo"), {"--name", scanPort, "--baud", "38400", "--slave", "5,17"});
+    const ScreenRect search = RectOf(report_.Widget("btScan"));
+    ASSERT_FALSE(search.Empty()) << "\"Szukaj\" is not on the screen";
+    input_.Click(search.CentreX(), search.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* dialog = r.Widget("ScanForm");
+        return dialog != nullptr && dialog->value("active", false);
+    })) << "\"Szukaj\" did not open the scan dialog";
+
+    const ScreenRect port = RectOf(report_.Widget("cbxScanPort"));
+    input_.Click(port.x + 20, port.CentreY());
+    input_.Key("ctrl+a");
+    input_.Type(scanPort);
+    for (const char* box : {"cbRate9600", "cbRate57600", "cbRate115200", "cbParity_none", "cbParity_odd"}) {
+        const ScreenRect rect = RectOf(report_.Widget(box));
+        ASSERT_FALSE(rect.Empty()) << box << " is not on the screen";
+        input_.Click(rect.x + 8, rect.CentreY());
+        ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
+            const Json* b = r.Widget(box);
+            return b != nullptr && !b->value("checked", true);
+        })) << box << " did not get unchecked";
+    }
+    for (const auto& [spin, value] : {std::pair{"seLastAddress", "6"}, std::pair{"seFirstAddress", "4"}}) {
+        const ScreenRect rect = RectOf(report_.Widget(spin));
+        input_.Click(rect.x + 10, rect.CentreY());
+        input_.Key("ctrl+a");
+        input_.Type(value);
+    }
+    EXPECT_TRUE(WaitUntil(report_, [&](const WindowReport& r) { return r.Text("cbxScanPort") == scanPort; }, 3s));
+    Shot("scan-dialog");
+
+    const ScreenRect start = RectOf(report_.Widget("btStart"));
+    input_.Click(start.CentreX(), start.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        return r.Text("lbScanStatus").rfind("Znaleziono 1 urządzenie", 0) == 0;
+    }, 30s)) << "the scan did not end with one device: " << report_.Text("lbScanStatus");
+    const Json* address = report_.Cell("38400", 2);
+    ASSERT_NE(address, nullptr) << "no result row at 38400";
+    EXPECT_EQ(address->value("text", ""), "5");
+    Shot("scan-found");
+
+    const ScreenRect row = RectOf(report_.Cell("38400", 3));
+    input_.DoubleClick(row.CentreX(), row.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
+        return r.Widget("ScanForm") == nullptr && r.Text("eSlave") == "5" && r.Text("cbxBaud") == "38400" &&
+               r.Text("cbxParity") == "even" && r.Text("ComCBox") == scanPort;
+    })) << "the double-click did not set the window's port, line and address";
+    ASSERT_NO_FATAL_FAILURE(ExpectGreenSquare("scan-connected"));
+    ASSERT_NO_FATAL_FAILURE(ReadSig());
+}
+
+TEST_F(WindowEndToEnd, ScanFindsTheDeviceAndADoubleClickConnectsToItByRealInput) {
+    ASSERT_NO_FATAL_FAILURE(PickMap());
+    ASSERT_NO_FATAL_FAILURE(ScanAndConnect());
+    input_.Key("alt+F4");
+    const std::optional<int> exitCode = program_->WaitForExit(30s);
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end when its window was closed";
+    EXPECT_EQ(0, *exitCode);
 }
 
 TEST_F(WindowEndToEnd, FirstStepsEditRecordHelpAndCloseByRealInput) {

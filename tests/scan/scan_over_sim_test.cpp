@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "connect/open_link.h"
+#include "connect/scan_opener.h"
 #include "regmap/map_file.h"
 #include "scan/bus_scan.h"
 #include "scan/probe_time.h"
@@ -31,14 +31,6 @@ std::vector<std::uint8_t> Addresses(std::uint8_t first, std::uint8_t last) {
     std::vector<std::uint8_t> addresses;
     for (unsigned a = first; a <= last; ++a) addresses.push_back(static_cast<std::uint8_t>(a));
     return addresses;
-}
-
-ScanLinkOpener OpenerFor(const std::string& port, std::uint16_t replyTimeoutMs) {
-    return [port, replyTimeoutMs](const ScanSetting& setting, LinkError& why) {
-        LinkOpening opening = OpenLink(port, setting.OnLine() ? ModeTextOf(setting) : std::string(), replyTimeoutMs);
-        why = opening.error;
-        return std::move(opening.link);
-    };
 }
 
 // The longest the scan may take: every probe waits its full time.
@@ -73,7 +65,7 @@ TEST_F(ScanOverSim, FoundAtExactlyItsRateAndAddressesAndNothingElsewhere) {
     const ScanRequest request = Request(OrderedScanPlan(kUsualScanRates, even), 20);
     HitList found;
     const auto start = Clock::now();
-    const ScanSummary summary = RunBusScan(request, OpenerFor(sim.PortName(), kDefaultReplyTimeoutMs), found, {});
+    const ScanSummary summary = RunBusScan(request, ScanOpenerFor(sim.PortName(), kDefaultReplyTimeoutMs), found, {});
     const auto took = Clock::now() - start;
 
     ASSERT_EQ(found.hits.size(), 2u);
@@ -103,7 +95,7 @@ TEST_F(ScanOverSim, StopEndsTheScanWithin100MsOfTheProbeUnderWay) {
     HitList found;
     std::stop_source stop;
     ScanSummary summary;
-    std::jthread scan([&] { summary = RunBusScan(request, OpenerFor(sim.PortName(), kDefaultReplyTimeoutMs), found, stop.get_token()); });
+    std::jthread scan([&] { summary = RunBusScan(request, ScanOpenerFor(sim.PortName(), kDefaultReplyTimeoutMs), found, stop.get_token()); });
     std::this_thread::sleep_for(700ms);
     const auto asked = Clock::now();
     stop.request_stop();
@@ -124,7 +116,7 @@ TEST_F(ScanOverSim, ModbusTcpServerWithTwoUnitIds) {
     request.replyTimeoutMs = 100;
     HitList found;
     const ScanSummary summary =
-        RunBusScan(request, OpenerFor("tcp://127.0.0.1:" + std::to_string(port), request.replyTimeoutMs), found, {});
+        RunBusScan(request, ScanOpenerFor("tcp://127.0.0.1:" + std::to_string(port), request.replyTimeoutMs), found, {});
     ASSERT_EQ(found.hits.size(), 2u);
     EXPECT_EQ(found.hits[0].address, 5);
     EXPECT_EQ(found.hits[1].address, 17);

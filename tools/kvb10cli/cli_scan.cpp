@@ -9,7 +9,7 @@
 #include <stop_token>
 
 #include "connect/link_address.h"
-#include "connect/open_link.h"
+#include "connect/scan_opener.h"
 #include "net/network_link.h"
 #include "regmap/map_file.h"
 #include "scan/bus_scan.h"
@@ -128,11 +128,7 @@ int RunScan(const CliOptions& options, std::ostream& out, std::ostream& err, boo
         if (!csv) throw std::runtime_error("cannot write " + options.csvPath);
     }
 
-    const ScanLinkOpener open = [&](const ScanSetting& setting, LinkError& why) {
-        LinkOpening opening = OpenLink(options.port, setting.OnLine() ? ModeTextOf(setting) : std::string(), request.replyTimeoutMs);
-        why = opening.error;
-        return std::move(opening.link);
-    };
+    const ScanLinkOpener open = ScanOpenerFor(options.port, request.replyTimeoutMs);
     ScanSummary summary;
     {
         const InterruptEndsScan interrupt;
