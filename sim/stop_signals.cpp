@@ -1,15 +1,18 @@
 #include "sim/stop_signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
 namespace kvb::sim {
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
+// Read by the network servers' threads too: sig_atomic_t is safe only within one thread.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 sigset_t waitMask;
 
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) { stopRequested.store(true); }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -29,7 +32,7 @@ void InstallStopSignals() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool StopRequested() { return stopRequested != 0; }
+bool StopRequested() { return stopRequested.load(); }
 
 const sigset_t& WaitMask() { return waitMask; }
 
