@@ -37,7 +37,6 @@ void TForm1::cbxDeviceSelect() {
     HighlightTimer->stop();
     treeModel_->BeginReplaceMap();
     State().DropNodeReferences();
-    marks_.DropNodeReferences();
     ++mapGeneration_;
     std::optional<QString> failure;
     try {

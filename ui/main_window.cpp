@@ -343,7 +343,6 @@ void TForm1::FormCreate() {
 
     treeModel_->BeginReplaceMap();
     State().DropNodeReferences();
-    marks_.DropNodeReferences();
     map_.Clear();
     treeModel_->EndReplaceMap();
     HandMapToWorker();

@@ -68,8 +68,7 @@ public:
 
     const ProgramFiles& Files() const { return files_; }
     RegisterMap& Map() { return map_; }
-    // What the window knows of the work: the current register, whether a group walk runs, the
-    // calibration counts. Only the window's thread writes it, from its handlers and the worker's
+    // What the window knows of the work: whether a group walk runs, the calibration counts. Only the window's thread writes it, from its handlers and the worker's
     // reports; the engine keeps its own.
     WorkState& State() { return work_; }
     // The engine's thread runs an action or a connect, or has one queued.
@@ -132,6 +131,8 @@ public:
 
     // Giving a node the focus.
     void FocusNode(const RegisterNode* node);
+    // The node becomes the current register (none: no register is current).
+    void MakeCurrent(const RegisterNode* node);
 
     // Controls, named as on the form.
     QWidget* Panel1 = nullptr;

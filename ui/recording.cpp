@@ -43,9 +43,9 @@ void Recorder::spbRecClick() {
 
 bool Recorder::TakeCurrentRegisterForRun() {
     // After a map reload no register is current until one of the new map is clicked.
-    const RegisterDescriptor* current = State().CurDesc;
+    const RegisterNode* current = MarkedNode(p_.marks.CurDesc);
     if (current == nullptr) return false;
-    c_.eNode->setText(QString::fromStdU16String(current->Name));
+    c_.eNode->setText(QString::fromStdU16String(current->descriptor.Name));
     c_.eNode->setCursorPosition(0);
     c_.eVal->setEnabled(false);
     c_.Button1->setEnabled(false);
@@ -70,17 +70,17 @@ void Recorder::StartRecording(const QString& name) {
     }
     WorkState& state = State();
     WindowState& marks = p_.marks;
-    marks.RecNode = FindNodeByName(p_.map, name.toStdU16String());
-    if (marks.RecNode == nullptr) {
+    RegisterNode* const recorded = FindNodeByName(p_.map, name.toStdU16String());
+    p_.tree.MoveMark(marks.RecNode, recorded);
+    if (recorded == nullptr) {
         if (p_.log.LogChecked()) p_.log.AppendLogLine(u"ERR: " + name.toStdU16String());
         return;
     }
     marks.Recording = true;
-    p_.tree.NodeChanged(marks.RecNode);
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
-    WriteHeader(marks.RecNode->descriptor);
+    WriteHeader(recorded->descriptor);
     if (CalibrationChecked()) state.CalibrationCounts.clear();
-    ReadRecorded(marks.RecNode, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
+    ReadRecorded(recorded, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
 }
 
 void Recorder::FirstReadDone(const std::optional<QString>& failure) {
@@ -88,9 +88,7 @@ void Recorder::FirstReadDone(const std::optional<QString>& failure) {
     if (failure) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         marks.Recording = false;
-        RegisterNode* const recorded = marks.RecNode;
-        marks.RecNode = nullptr;
-        p_.tree.NodeChanged(recorded);
+        p_.tree.MoveMark(marks.RecNode, nullptr);
         p_.window.ShowError(*failure);
         return;
     }
@@ -114,7 +112,7 @@ void Recorder::ReadRecorded(RegisterNode* node, std::function<void(std::optional
 }
 
 void Recorder::RecordingTick() {
-    RegisterNode* recorded = p_.marks.RecNode;
+    RegisterNode* recorded = MarkedNode(p_.marks.RecNode);
     // A tick while the last read is still on the line is missed: reads never overlap or pile up.
     if (!p_.marks.Recording || recorded == nullptr || readPending_) return;
     ReadRecorded(recorded, [this](const std::optional<QString>& failure) {
@@ -128,9 +126,7 @@ void Recorder::RecordingTick() {
 void Recorder::StopRecording() {
     p_.marks.Recording = false;
     RecordingTimer->stop();
-    RegisterNode* const recorded = p_.marks.RecNode;
-    p_.marks.RecNode = nullptr;
-    p_.tree.NodeChanged(recorded);  // the recorded register loses its green value
+    p_.tree.MoveMark(p_.marks.RecNode, nullptr);  // the recorded register loses its green value
     // A read of the run still on the line logs its value first: the closing line follows it.
     if (p_.log.LogChecked()) {
         if (readPending_)
