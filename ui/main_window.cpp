@@ -366,7 +366,7 @@ void TForm1::FormCreate() {
     ShowInList(cbxParity, settings.Parity);
 
     logFormat = LogFormatSettings{};
-    State().CalibrationCounts.clear();
+    recorder_->ClearCalibrationCounts();
     logPane_->ResetLogPane();
     logPane_->SetSaveDirectory(QString::fromStdString(files_.saveDirectory.string()));
     RestoreDeviceType(settings.Device);
@@ -380,7 +380,7 @@ void TForm1::FitFirstRun() {
 }
 
 void TForm1::FormClose() {
-    State().CalibrationCounts.clear();
+    recorder_->ClearCalibrationCounts();
     connection_->Disconnect();
 
     WindowSettings settings;

@@ -21,6 +21,7 @@
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
+#include "ui/calibration_counts.h"
 #include "ui/engine_action.h"
 #include "ui/log_pane.h"
 #include "ui/register_tree_model.h"
@@ -92,8 +93,10 @@ public:
 
     void mnKalibracjaClick();
     bool CalibrationChecked() const { return c_.cbCal->isChecked(); }
-    // The exchange counted a calibration reply: its bar, and the chart shown and scaled.
+    // A calibration reply: counted, its bar, and the chart shown and scaled.
     void AddCalibrationValue(const std::u16string& value);
+    const std::vector<CalibrationEntry>& CalibrationCounts() const { return calibrationCounts_; }
+    void ClearCalibrationCounts() { calibrationCounts_.clear(); }
     // Returns false when the value is no integer: it then has no bar and the chart is not rescaled.
     bool CountCalibrationValue(const std::u16string& value);
     void ScaleCalibrationChart();
@@ -119,6 +122,8 @@ private:
 
     RecordingParts p_;
     RecordingControls c_;
+    // One entry per distinct reply value of the calibration run.
+    std::vector<CalibrationEntry> calibrationCounts_;
     // Calibration replies whose value is no integer, each waiting for its error box.
     std::deque<QString> calibrationErrors_;
     // A read of the run is on its way: ticks meanwhile are missed, not made up.

@@ -68,7 +68,6 @@ void Recorder::StartRecording(const QString& name) {
         p_.window.ShowMessage(*OutcomeMessage(ExchangeOutcome::NotConnected));
         return;
     }
-    WorkState& state = State();
     WindowState& marks = p_.marks;
     RegisterNode* const recorded = FindNodeByName(p_.map, name.toStdU16String());
     p_.tree.MoveMark(marks.RecNode, recorded);
@@ -79,7 +78,7 @@ void Recorder::StartRecording(const QString& name) {
     marks.Recording = true;
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
     WriteHeader(recorded->descriptor);
-    if (CalibrationChecked()) state.CalibrationCounts.clear();
+    if (CalibrationChecked()) calibrationCounts_.clear();
     ReadRecorded(recorded, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
 }
 
