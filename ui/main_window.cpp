@@ -418,6 +418,8 @@ void TForm1::FinishLineWork() {
     const QDeadlineTimer patience(kCloseWaitMs);
     while (worker_->Busy() && !patience.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    // A tick's read the worker dropped unbegun never reports: the run's closing line is owed anyway.
+    recorder_->ReadEnded();
 }
 
 void TForm1::SetCalibrationView(bool on) {

@@ -89,6 +89,9 @@ public:
     void RecordingTick();
     void StopRecording();
     void ePeriodExit();
+    // A read of the run has ended, or at close was dropped unbegun: the closing line held back
+    // for it follows.
+    void ReadEnded();
     bool RecordButtonDown() const { return c_.spbRec->isChecked(); }
 
     void mnKalibracjaClick();

@@ -104,10 +104,14 @@ void Recorder::ReadRecorded(RegisterNode* node, std::function<void(std::optional
     readPending_ = true;
     p_.window.Exchange(ReadAction(node != nullptr ? std::optional(PathOf(*node)) : std::nullopt),
                        [this, done = std::move(done)](std::optional<QString> failure) {
-                           readPending_ = false;
-                           if (std::exchange(closingLinePending_, false)) p_.log.AppendLogLine(u"");
+                           ReadEnded();
                            done(failure);
                        });
+}
+
+void Recorder::ReadEnded() {
+    readPending_ = false;
+    if (std::exchange(closingLinePending_, false)) p_.log.AppendLogLine(u"");
 }
 
 void Recorder::RecordingTick() {
