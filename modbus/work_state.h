@@ -1,5 +1,6 @@
 #pragma once
-// The working state that the exchange and the window share. Touched on one thread only.
+// The engine's working state: the current register, the log record, whether a group walk runs and
+// what blocks the device took. Only the thread that runs the engine touches it.
 #include <cstdint>
 #include <string>
 

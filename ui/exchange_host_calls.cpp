@@ -77,7 +77,7 @@ void TForm1::RunOnWorker(const EngineAction& action, std::function<void(const Ac
                  [this, sent, done = std::move(done)](const ActionResult& result) {
                      // Only a read moves the current register; what the user picked since a
                      // write or reset began stays picked.
-                     State().GroupRead = false;
+                     marks_.GroupRead = false;
                      if (std::pair{result.curNode, result.curDesc} != sent) TakeEngineCurrent(result);
                      ShowActionEnd(result);
                      done(result);

@@ -327,7 +327,7 @@ void TForm1::ConnectSignals() {
 }
 
 void TForm1::SetUpRecorder() {
-    const RecordingParts parts{work_, map_, *treeModel_, marks_, *logPane_, *this};
+    const RecordingParts parts{map_, *treeModel_, marks_, *logPane_, *this};
     const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
                                      Button1, VT, mnRejestracja, mnKalibracja, Chart1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
@@ -339,10 +339,9 @@ void TForm1::FormCreate() {
     SetCalibrationView(false);
     // Real numbers are written with ',' everywhere; Qt's own conversions follow the same locale.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    State().GroupRead = false;
+    marks_.GroupRead = false;
 
     treeModel_->BeginReplaceMap();
-    State().DropNodeReferences();
     map_.Clear();
     treeModel_->EndReplaceMap();
     HandMapToWorker();

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "modbus/exchange.h"
-#include "modbus/work_state.h"
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
@@ -69,7 +68,6 @@ struct RecordingControls {
 };
 
 struct RecordingParts {
-    WorkState& work;
     RegisterMap& map;
     RegisterTreeModel& tree;
     WindowState& marks;
@@ -121,7 +119,6 @@ private:
     void FirstReadDone(const std::optional<QString>& failure);
     // The conversion errors of calibration replies, shown once the exchange that met them is over.
     void ShowCalibrationErrors();
-    WorkState& State() { return p_.work; }
 
     RecordingParts p_;
     RecordingControls c_;

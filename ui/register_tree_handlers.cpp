@@ -31,7 +31,7 @@ void TForm1::MakeCurrent(const RegisterNode* node) {
 }
 
 void TForm1::VTClick() {
-    if (State().GroupRead) return;
+    if (marks_.GroupRead) return;
     RegisterNode* node = FocusedNode();
     if (node == nullptr) return;
     MakeCurrent(node);
@@ -58,7 +58,7 @@ void TForm1::VTColumnDblClick(const QModelIndex& index) {
     if (index.column() != RegisterTreeModel::ValueColumn) {
         RegisterNode* node = MarkedNode(marks_.CurNode);
         // A group's walk begins with its first register, which the window shows as current.
-        if (NodeAccess(node) == kAccessGroup && RegisterMap::FirstChild(*node) != nullptr) State().GroupRead = true;
+        if (NodeAccess(node) == kAccessGroup && RegisterMap::FirstChild(*node) != nullptr) marks_.GroupRead = true;
         RunExchange(ReadAction(PathOrNone(node)));
         return;
     }

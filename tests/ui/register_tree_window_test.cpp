@@ -163,7 +163,7 @@ TEST_F(RegisterTreeWindowTest, ADoubleClickOnAGroupReadsItRegisterByRegister) {
     const QStringList expected = {"Odczyty:", "W1\t42", "I1\t-2", "R1\t1,50", "P1\t1,5000000000",
                                   "T1\tAB", "H1\t$2A", ""};
     EXPECT_EQ(LogLines(), expected);
-    EXPECT_FALSE(form->State().GroupRead);
+    EXPECT_FALSE(form->WinState().GroupRead);
     EXPECT_EQ(MarkedNode(form->WinState().CurNode), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
 

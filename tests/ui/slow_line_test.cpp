@@ -119,7 +119,7 @@ TEST_F(SlowLineTest, EscEndsAGroupWalkBeforeItsNextRequest) {
     EXPECT_FALSE(LogHas(QStringLiteral("Status\t"))) << "the walk ended early";
     EXPECT_TRUE(form->StatusBar->currentMessage().startsWith(QStringLiteral("Odczyt przerwany")))
         << form->StatusBar->currentMessage().toStdString();
-    EXPECT_FALSE(form->State().GroupRead);
+    EXPECT_FALSE(form->WinState().GroupRead);
 
     // The tree answers again at once.
     DoubleClick(IndexOf(u"Numer seryjny"));
