@@ -18,7 +18,7 @@ public:
 
     // Starts, or restarts, the 500 ms highlight timer.
     virtual void RestartHighlightTimer() = 0;
-    // A calibration run's reply value, already counted in WorkState::CalibrationCounts.
+    // A calibration run's reply value, to be counted once by the one that shows the counts.
     virtual void AddCalibrationValue(const std::u16string& value) = 0;
 
     // The register's value, or its options' check marks, changed; views of the map show it anew.

@@ -1,7 +1,5 @@
 #include "modbus/log_lines.h"
 
-#include "modbus/calibration_counts.h"
-
 namespace kvb {
 
 namespace {
@@ -45,8 +43,6 @@ std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const E
     if (!options.calibration) {
         host.SetValueText(value);
     } else {
-        // Counted here once; the histogram only shows the count.
-        RaiseCalibrationCount(state.CalibrationCounts, value);
         host.AddCalibrationValue(value);
     }
     return line;

@@ -23,7 +23,7 @@ std::u16string ComposeLogLine(LogLineForm form, WorkState& state, const std::tm&
 
 // The line of the exchange just ended, as `options` say: debug form when "Debug" is checked, else
 // recording form while the record button is down, else standard. Outside a calibration run the
-// value goes to the value field; during one it is counted once and handed to the histogram.
+// value goes to the value field; during one it is handed to the histogram, which counts it.
 std::u16string ComposeExchangeLine(WorkState& state, ExchangeHost& host, const ExchangeOptions& options,
                                    const std::tm& localNow, const LogFormatSettings& format = {});
 

@@ -1,8 +1,8 @@
 #pragma once
-// The working state that the exchange and the window share. Touched on one thread only.
+// The engine's working state: the current register, the log record, whether a group walk runs and
+// what blocks the device took. Only the thread that runs the engine touches it.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "modbus/block_plan.h"
 #include "regmap/register_model.h"
@@ -26,12 +26,6 @@ struct TLog {
     std::u16string Separator;
 };
 
-// One entry per distinct value text, in order of first appearance.
-struct CalibrationEntry {
-    std::u16string value;
-    long long count = 0;
-};
-
 struct WorkState {
     TRslt Rslt;
     TLog Log;
@@ -41,7 +35,6 @@ struct WorkState {
     std::u16string WrittenText;
     std::u16string DiagSubFunction;
     std::u16string DiagData;
-    std::vector<CalibrationEntry> CalibrationCounts;
     // The largest block of registers the device took, for group walks in blocks.
     LearntBlockLimit LearntBlocks;
 

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "modbus/calibration_counts.h"
 #include "regmap/errors.h"
 #include "regmap/number_text.h"
 #include "ui/recorder.h"
@@ -31,7 +30,7 @@ void Recorder::mnKalibracjaClick() {
 }
 
 void Recorder::AddCalibrationValue(const std::u16string& value) {
-    RaiseCalibrationCount(State().CalibrationCounts, value);
+    RaiseCalibrationCount(calibrationCounts_, value);
     if (!CountCalibrationValue(value)) return;
     // An empty chart takes no room; the first bar brings it in, at its real width for scaling.
     if (c_.Chart1->isHidden()) {
@@ -42,7 +41,7 @@ void Recorder::AddCalibrationValue(const std::u16string& value) {
 }
 
 bool Recorder::CountCalibrationValue(const std::u16string& value) {
-    const std::vector<CalibrationEntry>& counts = State().CalibrationCounts;
+    const std::vector<CalibrationEntry>& counts = calibrationCounts_;
     // The reply has been counted already; the bar shows that count.
     const CalibrationEntry* entry = FindCalibrationEntry(counts, value);
     const long long count = entry != nullptr ? entry->count : 0;

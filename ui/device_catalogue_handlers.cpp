@@ -36,8 +36,7 @@ void TForm1::cbxDeviceSelect() {
     if (marks_.Recording) recorder_->StopRecording();
     HighlightTimer->stop();
     treeModel_->BeginReplaceMap();
-    State().DropNodeReferences();
-    marks_.DropNodeReferences();
+    marks_.GroupRead = false;
     ++mapGeneration_;
     std::optional<QString> failure;
     try {

@@ -65,11 +65,11 @@ void TForm1::HandMapToWorker() {
 }
 
 void TForm1::RunOnWorker(const EngineAction& action, std::function<void(const ActionResult&)> done) {
-    WorkState& state = State();
-    CurrentRegister current{PathOrNone(state.CurNode), PathOfDescriptor(map_, state.CurDesc), {}, {}};
-    if (state.CurNode != nullptr) {
-        current.value = state.CurNode->descriptor.Value;
-        current.optionChecks = OptionChecksOf(*state.CurNode);
+    const RegisterNode* const node = MarkedNode(marks_.CurNode);
+    CurrentRegister current{PathOrNone(node), PathOrNone(MarkedNode(marks_.CurDesc)), {}, {}};
+    if (node != nullptr) {
+        current.value = node->descriptor.Value;
+        current.optionChecks = OptionChecksOf(*node);
     }
     btStop->setEnabled(true);
     const std::pair sent{current.node, current.desc};
@@ -77,7 +77,7 @@ void TForm1::RunOnWorker(const EngineAction& action, std::function<void(const Ac
                  [this, sent, done = std::move(done)](const ActionResult& result) {
                      // Only a read moves the current register; what the user picked since a
                      // write or reset began stays picked.
-                     State().GroupRead = false;
+                     marks_.GroupRead = false;
                      if (std::pair{result.curNode, result.curDesc} != sent) TakeEngineCurrent(result);
                      ShowActionEnd(result);
                      done(result);
@@ -85,12 +85,10 @@ void TForm1::RunOnWorker(const EngineAction& action, std::function<void(const Ac
 }
 
 void TForm1::TakeEngineCurrent(const ActionResult& result) {
-    WorkState& state = State();
     // A map replaced meanwhile has other nodes: nothing of the old one is current.
     if (result.generation != mapGeneration_) return;
-    state.CurNode = result.curNode ? NodeAtPath(map_, *result.curNode) : nullptr;
-    RegisterNode* desc = result.curDesc ? NodeAtPath(map_, *result.curDesc) : nullptr;
-    state.CurDesc = desc != nullptr ? &desc->descriptor : nullptr;
+    marks_.CurNode = treeModel_->IndexOf(result.curNode ? NodeAtPath(map_, *result.curNode) : nullptr);
+    marks_.CurDesc = treeModel_->IndexOf(result.curDesc ? NodeAtPath(map_, *result.curDesc) : nullptr);
 }
 
 void TForm1::ShowActionEnd(const ActionResult& result) {
@@ -104,7 +102,7 @@ void TForm1::ShowReadProgress(const ReadProgress& progress) {
                                          : QStringLiteral("Odczyt: %1").arg(name));
     if (progress.generation != mapGeneration_ || !progress.walk) return;
     // The walk moves the current register along its group, as the tree shows.
-    if (RegisterNode* node = NodeAtPath(map_, progress.path)) State().MakeCurrent(*node);
+    if (RegisterNode* node = NodeAtPath(map_, progress.path)) MakeCurrent(node);
 }
 
 void TForm1::Exchange(const EngineAction& action, std::function<void(std::optional<QString>)> done) {

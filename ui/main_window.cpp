@@ -328,7 +328,7 @@ void TForm1::ConnectSignals() {
 }
 
 void TForm1::SetUpRecorder() {
-    const RecordingParts parts{work_, map_, *treeModel_, marks_, *logPane_, *this};
+    const RecordingParts parts{map_, *treeModel_, marks_, *logPane_, *this};
     const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
                                      Button1, VT, mnRejestracja, mnKalibracja, Chart1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
@@ -340,11 +340,9 @@ void TForm1::FormCreate() {
     SetCalibrationView(false);
     // Real numbers are written with ',' everywhere; Qt's own conversions follow the same locale.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    State().GroupRead = false;
+    marks_.GroupRead = false;
 
     treeModel_->BeginReplaceMap();
-    State().DropNodeReferences();
-    marks_.DropNodeReferences();
     map_.Clear();
     treeModel_->EndReplaceMap();
     HandMapToWorker();
@@ -368,7 +366,7 @@ void TForm1::FormCreate() {
     ShowInList(cbxParity, settings.Parity);
 
     logFormat = LogFormatSettings{};
-    State().CalibrationCounts.clear();
+    recorder_->ClearCalibrationCounts();
     logPane_->ResetLogPane();
     logPane_->SetSaveDirectory(QString::fromStdString(files_.saveDirectory.string()));
     RestoreDeviceType(settings.Device);
@@ -382,7 +380,7 @@ void TForm1::FitFirstRun() {
 }
 
 void TForm1::FormClose() {
-    State().CalibrationCounts.clear();
+    recorder_->ClearCalibrationCounts();
     connection_->Disconnect();
 
     WindowSettings settings;
@@ -420,6 +418,8 @@ void TForm1::FinishLineWork() {
     const QDeadlineTimer patience(kCloseWaitMs);
     while (worker_->Busy() && !patience.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    // A tick's read the worker dropped unbegun never reports: the run's closing line is owed anyway.
+    recorder_->ReadEnded();
 }
 
 void TForm1::SetCalibrationView(bool on) {

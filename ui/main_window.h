@@ -26,7 +26,6 @@
 
 #include "modbus/exchange.h"
 #include "modbus/log_format.h"
-#include "modbus/work_state.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
 #include "ui/connection_panel.h"
@@ -69,16 +68,14 @@ public:
 
     const ProgramFiles& Files() const { return files_; }
     RegisterMap& Map() { return map_; }
-    // What the window knows of the work: the current register, whether a group walk runs, the
-    // calibration counts. Only the window's thread writes it, from its handlers and the worker's
-    // reports; the engine keeps its own.
-    WorkState& State() { return work_; }
     // The engine's thread runs an action or a connect, or has one queued.
     bool Busy() const { return worker_->Busy(); }
     RegisterTreeModel* TreeModel() const { return treeModel_; }
     LogPane& Log() { return *logPane_; }
     ConnectionPanel& Connection() { return *connection_; }
     Recorder& Recording() { return *recorder_; }
+    // What the window knows of the work. Only the window's thread touches it, from its handlers and
+    // the worker's reports; the engine keeps its own state on the worker's thread.
     WindowState& WinState() { return marks_; }
 
     // --- Main window, settings and lifecycle
@@ -143,6 +140,8 @@ public:
 
     // Giving a node the focus.
     void FocusNode(const RegisterNode* node);
+    // The node becomes the current register (none: no register is current).
+    void MakeCurrent(const RegisterNode* node);
 
     // Controls, named as on the form.
     QWidget* Panel1 = nullptr;
@@ -220,7 +219,6 @@ private:
 
     ProgramFiles files_;
     RegisterMap map_;
-    WorkState work_;
     WindowState marks_;
     // Before the parts: the connection panel speaks to it.
     std::unique_ptr<LineWorker> worker_;

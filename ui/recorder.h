@@ -17,10 +17,10 @@
 #include <string>
 
 #include "modbus/exchange.h"
-#include "modbus/work_state.h"
 #include "modbus/log_format.h"
 #include "regmap/register_model.h"
 #include "ui/calibration_chart.h"
+#include "ui/calibration_counts.h"
 #include "ui/engine_action.h"
 #include "ui/log_pane.h"
 #include "ui/register_tree_model.h"
@@ -68,7 +68,6 @@ struct RecordingControls {
 };
 
 struct RecordingParts {
-    WorkState& work;
     RegisterMap& map;
     RegisterTreeModel& tree;
     WindowState& marks;
@@ -88,12 +87,17 @@ public:
     void RecordingTick();
     void StopRecording();
     void ePeriodExit();
+    // A read of the run has ended, or at close was dropped unbegun: the closing line held back
+    // for it follows.
+    void ReadEnded();
     bool RecordButtonDown() const { return c_.spbRec->isChecked(); }
 
     void mnKalibracjaClick();
     bool CalibrationChecked() const { return c_.cbCal->isChecked(); }
-    // The exchange counted a calibration reply: its bar, and the chart shown and scaled.
+    // A calibration reply: counted, its bar, and the chart shown and scaled.
     void AddCalibrationValue(const std::u16string& value);
+    const std::vector<CalibrationEntry>& CalibrationCounts() const { return calibrationCounts_; }
+    void ClearCalibrationCounts() { calibrationCounts_.clear(); }
     // Returns false when the value is no integer: it then has no bar and the chart is not rescaled.
     bool CountCalibrationValue(const std::u16string& value);
     void ScaleCalibrationChart();
@@ -115,10 +119,11 @@ private:
     void FirstReadDone(const std::optional<QString>& failure);
     // The conversion errors of calibration replies, shown once the exchange that met them is over.
     void ShowCalibrationErrors();
-    WorkState& State() { return p_.work; }
 
     RecordingParts p_;
     RecordingControls c_;
+    // One entry per distinct reply value of the calibration run.
+    std::vector<CalibrationEntry> calibrationCounts_;
     // Calibration replies whose value is no integer, each waiting for its error box.
     std::deque<QString> calibrationErrors_;
     // A read of the run is on its way: ticks meanwhile are missed, not made up.

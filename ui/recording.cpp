@@ -43,9 +43,9 @@ void Recorder::spbRecClick() {
 
 bool Recorder::TakeCurrentRegisterForRun() {
     // After a map reload no register is current until one of the new map is clicked.
-    const RegisterDescriptor* current = State().CurDesc;
+    const RegisterNode* current = MarkedNode(p_.marks.CurDesc);
     if (current == nullptr) return false;
-    c_.eNode->setText(QString::fromStdU16String(current->Name));
+    c_.eNode->setText(QString::fromStdU16String(current->descriptor.Name));
     c_.eNode->setCursorPosition(0);
     c_.eVal->setEnabled(false);
     c_.Button1->setEnabled(false);
@@ -68,19 +68,18 @@ void Recorder::StartRecording(const QString& name) {
         p_.window.ShowMessage(*OutcomeMessage(ExchangeOutcome::NotConnected));
         return;
     }
-    WorkState& state = State();
     WindowState& marks = p_.marks;
-    marks.RecNode = FindNodeByName(p_.map, name.toStdU16String());
-    if (marks.RecNode == nullptr) {
+    RegisterNode* const recorded = FindNodeByName(p_.map, name.toStdU16String());
+    p_.tree.MoveMark(marks.RecNode, recorded);
+    if (recorded == nullptr) {
         if (p_.log.LogChecked()) p_.log.AppendLogLine(u"ERR: " + name.toStdU16String());
         return;
     }
     marks.Recording = true;
-    p_.tree.NodeChanged(marks.RecNode);
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
-    WriteHeader(marks.RecNode->descriptor);
-    if (CalibrationChecked()) state.CalibrationCounts.clear();
-    ReadRecorded(marks.RecNode, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
+    WriteHeader(recorded->descriptor);
+    if (CalibrationChecked()) calibrationCounts_.clear();
+    ReadRecorded(recorded, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
 }
 
 void Recorder::FirstReadDone(const std::optional<QString>& failure) {
@@ -88,9 +87,7 @@ void Recorder::FirstReadDone(const std::optional<QString>& failure) {
     if (failure) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         marks.Recording = false;
-        RegisterNode* const recorded = marks.RecNode;
-        marks.RecNode = nullptr;
-        p_.tree.NodeChanged(recorded);
+        p_.tree.MoveMark(marks.RecNode, nullptr);
         p_.window.ShowError(*failure);
         return;
     }
@@ -107,14 +104,18 @@ void Recorder::ReadRecorded(RegisterNode* node, std::function<void(std::optional
     readPending_ = true;
     p_.window.Exchange(ReadAction(node != nullptr ? std::optional(PathOf(*node)) : std::nullopt),
                        [this, done = std::move(done)](std::optional<QString> failure) {
-                           readPending_ = false;
-                           if (std::exchange(closingLinePending_, false)) p_.log.AppendLogLine(u"");
+                           ReadEnded();
                            done(failure);
                        });
 }
 
+void Recorder::ReadEnded() {
+    readPending_ = false;
+    if (std::exchange(closingLinePending_, false)) p_.log.AppendLogLine(u"");
+}
+
 void Recorder::RecordingTick() {
-    RegisterNode* recorded = p_.marks.RecNode;
+    RegisterNode* recorded = MarkedNode(p_.marks.RecNode);
     // A tick while the last read is still on the line is missed: reads never overlap or pile up.
     if (!p_.marks.Recording || recorded == nullptr || readPending_) return;
     ReadRecorded(recorded, [this](const std::optional<QString>& failure) {
@@ -128,9 +129,7 @@ void Recorder::RecordingTick() {
 void Recorder::StopRecording() {
     p_.marks.Recording = false;
     RecordingTimer->stop();
-    RegisterNode* const recorded = p_.marks.RecNode;
-    p_.marks.RecNode = nullptr;
-    p_.tree.NodeChanged(recorded);  // the recorded register loses its green value
+    p_.tree.MoveMark(p_.marks.RecNode, nullptr);  // the recorded register loses its green value
     // A read of the run still on the line logs its value first: the closing line follows it.
     if (p_.log.LogChecked()) {
         if (readPending_)

@@ -25,12 +25,16 @@ void TForm1::ApplyNodeFlags() {
     });
 }
 
+void TForm1::MakeCurrent(const RegisterNode* node) {
+    marks_.CurNode = treeModel_->IndexOf(node);
+    marks_.CurDesc = marks_.CurNode;
+}
+
 void TForm1::VTClick() {
-    WorkState& state = State();
-    if (state.GroupRead) return;
+    if (marks_.GroupRead) return;
     RegisterNode* node = FocusedNode();
     if (node == nullptr) return;
-    state.MakeCurrent(*node);
+    MakeCurrent(node);
     const RegisterDescriptor& d = node->descriptor;
 
     mnKalibracja->setVisible(d.Tag == u"CAL");
@@ -52,10 +56,9 @@ void TForm1::VTClick() {
 void TForm1::VTColumnDblClick(const QModelIndex& index) {
     if (!index.isValid()) return;
     if (index.column() != RegisterTreeModel::ValueColumn) {
-        WorkState& state = State();
-        RegisterNode* node = state.CurNode;
+        RegisterNode* node = MarkedNode(marks_.CurNode);
         // A group's walk begins with its first register, which the window shows as current.
-        if (NodeAccess(node) == kAccessGroup && RegisterMap::FirstChild(*node) != nullptr) state.GroupRead = true;
+        if (NodeAccess(node) == kAccessGroup && RegisterMap::FirstChild(*node) != nullptr) marks_.GroupRead = true;
         RunExchange(ReadAction(PathOrNone(node)));
         return;
     }
@@ -72,10 +75,7 @@ void TForm1::VTNewText(RegisterNode& node, const QString& text) { node.descripto
 void TForm1::VTEdited(RegisterNode* node, const std::u16string& previous) {
     if (node == nullptr) return;
     FocusNode(node);
-    RegisterNode* const unmarked = marks_.WrittenNode;
-    marks_.WrittenNode = node;
-    treeModel_->NodeChanged(unmarked);
-    treeModel_->NodeChanged(node);
+    treeModel_->MoveMark(marks_.WrittenNode, node);
     RestartHighlightTimer();
     WriteCurrentNodeOrRestore(*node, previous);
 }
@@ -95,7 +95,7 @@ void TForm1::WriteCurrentNodeOrRestore(RegisterNode& node, const std::u16string&
 void TForm1::FinishEdit(RegisterNode* node, const std::u16string& previous) {
     // The edit may have ended with a click on another row: that row is where the user went.
     RegisterNode* const chosen = FocusedNode();
-    State().MakeCurrent(*node);
+    MakeCurrent(node);
     VTEdited(node, previous);
     if (chosen != nullptr && chosen != node) {
         // The click on the other row takes effect after the write, as input given meanwhile does.
@@ -115,15 +115,11 @@ bool TForm1::VTChecking(RegisterNode& node, CheckState newState) {
     const std::u16string chosen = node.descriptor.Value;
     RegisterNode* reg = node.parent;
     if (reg == nullptr) return true;
-    WorkState& state = State();
-    state.MakeCurrent(*reg);
+    MakeCurrent(reg);
     if (!reg->descriptor.DataType.empty()) {
         const std::u16string previous = reg->descriptor.Value;
         reg->descriptor.Value = chosen;
-        RegisterNode* const unmarked = marks_.WrittenNode;
-        marks_.WrittenNode = reg;
-        treeModel_->NodeChanged(unmarked);
-        treeModel_->NodeChanged(reg);
+        treeModel_->MoveMark(marks_.WrittenNode, reg);
         RestartHighlightTimer();
         WriteCurrentNodeOrRestore(*reg, previous);
         return true;
@@ -149,7 +145,7 @@ void TForm1::eValChange() { Button1->setEnabled(!eVal->text().isEmpty() && NodeH
 void TForm1::Button1Click() {
     RegisterNode* node = FindNodeByName(map_, eNode->text().toStdU16String());
     if (node == nullptr) return;
-    State().MakeCurrent(*node);
+    MakeCurrent(node);
     const std::u16string previous = node->descriptor.Value;
     node->descriptor.Value = eVal->text().toStdU16String();
     treeModel_->NodeChanged(node);
@@ -159,9 +155,7 @@ void TForm1::Button1Click() {
 
 void TForm1::HighlightTick() {
     HighlightTimer->stop();
-    RegisterNode* const unmarked = marks_.WrittenNode;
-    marks_.WrittenNode = nullptr;
-    treeModel_->NodeChanged(unmarked);
+    treeModel_->MoveMark(marks_.WrittenNode, nullptr);
 }
 
 void TForm1::ShowTreeMenu(const QPoint& at) {

@@ -45,6 +45,13 @@ void RegisterTreeModel::NodeChanged(const RegisterNode* node) {
     if (node != nullptr) emit dataChanged(IndexOf(node, NameColumn), IndexOf(node, ValueColumn));
 }
 
+void RegisterTreeModel::MoveMark(QPersistentModelIndex& mark, const RegisterNode* node) {
+    const RegisterNode* const left = MarkedNode(mark);
+    mark = IndexOf(node);
+    if (left != node) NodeChanged(left);
+    NodeChanged(node);
+}
+
 QModelIndex RegisterTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= ColumnCount) return {};
     const RegisterNode* parentNode = NodeAt(parent);
@@ -71,13 +78,13 @@ QVariant RegisterTreeModel::Foreground(const RegisterNode& node, int column) con
     // Later rules override earlier ones.
     QVariant colour;
     if (node.descriptor.Access == u"RW") colour = column == AddressColumn ? QColor(0, 0, 128) : QColor(Qt::black);
-    if (&node == state_.RecNode && column == ValueColumn) colour = QColor(0, 128, 0);
-    if (&node == state_.WrittenNode) colour = column == ValueColumn ? QColor(255, 0, 0) : QColor(Qt::black);
+    if (&node == MarkedNode(state_.RecNode) && column == ValueColumn) colour = QColor(0, 128, 0);
+    if (&node == MarkedNode(state_.WrittenNode)) colour = column == ValueColumn ? QColor(255, 0, 0) : QColor(Qt::black);
     return colour;
 }
 
 bool RegisterTreeModel::IsMark(const RegisterNode& node, int column) const {
-    return (&node == state_.RecNode && column == ValueColumn) || &node == state_.WrittenNode;
+    return (&node == MarkedNode(state_.RecNode) && column == ValueColumn) || &node == MarkedNode(state_.WrittenNode);
 }
 
 QVariant RegisterTreeModel::data(const QModelIndex& index, int role) const {

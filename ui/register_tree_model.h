@@ -39,6 +39,8 @@ public:
     void ChildrenChanged(const RegisterNode* parent);
     // The node's texts, check mark or colours changed outside the model (none: nothing).
     void NodeChanged(const RegisterNode* node);
+    // Puts `mark` on `node` (none: takes it off); the rows it leaves and reaches show it anew.
+    void MoveMark(QPersistentModelIndex& mark, const RegisterNode* node);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

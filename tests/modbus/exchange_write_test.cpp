@@ -171,7 +171,7 @@ TEST_F(ExchangeTest, ResetWithThePortClosedIsNotConnected) {
     EXPECT_TRUE(host.lines.empty());
 }
 
-TEST_F(ExchangeTest, ResetDuringCalibrationCountsTheCurrentValue) {
+TEST_F(ExchangeTest, ResetDuringCalibrationHandsTheCurrentValueToTheHistogram) {
     RegisterNode& reg = Add(map, nullptr, {u"R2", u"4", u"WORD", u"1", u"RO", u"100"});
     State().CurDesc = &reg.descriptor;
     options.calibration = true;
@@ -179,8 +179,6 @@ TEST_F(ExchangeTest, ResetDuringCalibrationCountsTheCurrentValue) {
     ScriptedReplies device(link, {DeviceStep::Reply(request)});
     Reset();
     device.Requests();
-    ASSERT_EQ(State().CalibrationCounts.size(), 1U);
-    EXPECT_EQ(State().CalibrationCounts[0].count, 1);
     EXPECT_EQ(host.calibrationValues, std::vector<std::u16string>{u"100"});
 }
 

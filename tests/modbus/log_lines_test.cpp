@@ -114,11 +114,10 @@ TEST_F(LogLineTest, OutsideCalibrationTheValueGoesToTheValueField) {
     ComposeExchangeLine(state, host, {}, At(0, 0, 0));
     EXPECT_EQ(host.valueTexts, std::vector<std::u16string>{u"123"});
     EXPECT_TRUE(host.calibrationValues.empty());
-    EXPECT_TRUE(state.CalibrationCounts.empty());
 }
 
-// Each reply counts once: three replies of 123 give 123=3, not 6.
-TEST_F(LogLineTest, DuringCalibrationEachReplyIsCountedOnce) {
+// Each reply reaches the histogram once: three replies of 123 are three values, not six.
+TEST_F(LogLineTest, DuringCalibrationEachReplyGoesToTheHistogramOnce) {
     test::FakeHost host;
     ExchangeOptions options;
     options.calibration = true;
@@ -126,11 +125,6 @@ TEST_F(LogLineTest, DuringCalibrationEachReplyIsCountedOnce) {
     desc.Value = u"124";
     ComposeExchangeLine(state, host, options, At(0, 0, 0));
 
-    ASSERT_EQ(state.CalibrationCounts.size(), 2U);
-    EXPECT_EQ(state.CalibrationCounts[0].value, u"123");
-    EXPECT_EQ(state.CalibrationCounts[0].count, 3);
-    EXPECT_EQ(state.CalibrationCounts[1].value, u"124");
-    EXPECT_EQ(state.CalibrationCounts[1].count, 1);
     EXPECT_EQ(host.calibrationValues, (std::vector<std::u16string>{u"123", u"123", u"123", u"124"}));
     EXPECT_TRUE(host.valueTexts.empty());
 }

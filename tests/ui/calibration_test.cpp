@@ -10,7 +10,7 @@
 #include <cmath>
 #include <set>
 
-#include "modbus/calibration_counts.h"
+#include "ui/calibration_counts.h"
 #include "tests/modbus/frame_bytes.h"
 #include "tests/modbus/scripted_device.h"
 #include "tests/support/pty_pair.h"
@@ -86,14 +86,14 @@ protected:
 
     Counts CountsNow() const {
         Counts counts;
-        for (const CalibrationEntry& entry : form->State().CalibrationCounts)
+        for (const CalibrationEntry& entry : form->Recording().CalibrationCounts())
             counts.emplace_back(entry.value, entry.count);
         return counts;
     }
 
     long long CountedReplies() const {
         long long total = 0;
-        for (const CalibrationEntry& entry : form->State().CalibrationCounts) total += entry.count;
+        for (const CalibrationEntry& entry : form->Recording().CalibrationCounts()) total += entry.count;
         return total;
     }
 
@@ -189,7 +189,7 @@ TEST_F(CalibrationTest, TheValueAxisKeepsItsMarginsForEverySpanAndSign) {
     form->SetCalibrationView(true);
     QApplication::processEvents();
     for (const Case& c : cases) {
-        form->State().CalibrationCounts.clear();
+        form->Recording().ClearCalibrationCounts();
         form->CalibrationPlot->ClearBars();
         for (const std::u16string& value : c.values) Feed(value);
         const std::string values = QString::fromStdU16String(c.values.front() + u".." + c.values.back()).toStdString();
@@ -378,7 +378,7 @@ TEST_F(CalibrationTest, ARunAgainstTheSimulatorLeavesConsistentCountsBarsAndStat
     ASSERT_GE(lines.size(), 2 + 30 + 1);
     EXPECT_EQ(CountedReplies(), lines.size() - 3) << "one count per value line";
     long long readings = 0;
-    for (const CalibrationEntry& entry : form->State().CalibrationCounts) {
+    for (const CalibrationEntry& entry : form->Recording().CalibrationCounts()) {
         const int value = QString::fromStdU16String(entry.value).toInt();
         EXPECT_NEAR(value, 512, 3);
         long long tallest = 0;
@@ -388,8 +388,8 @@ TEST_F(CalibrationTest, ARunAgainstTheSimulatorLeavesConsistentCountsBarsAndStat
         readings += entry.count;
     }
     EXPECT_EQ(Chart().Stats().Count(), readings);
-    EXPECT_EQ(Chart().Series1().size(), form->State().CalibrationCounts.size()) << "one bar per distinct value";
-    EXPECT_EQ(Label("Label10").toStdU16String(), MostFrequentValue(form->State().CalibrationCounts)->value);
+    EXPECT_EQ(Chart().Series1().size(), form->Recording().CalibrationCounts().size()) << "one bar per distinct value";
+    EXPECT_EQ(Label("Label10").toStdU16String(), MostFrequentValue(form->Recording().CalibrationCounts())->value);
     EXPECT_TRUE(presenter.errors.isEmpty());
 }
 

@@ -127,11 +127,11 @@ TEST_F(InstalledWindowTest, UserMapsJoinTheSharedOnesAndFilesGoToTheXdgFolders) 
     SaveMap("home/.local/share/kvb10cfg/maps/own.dat", own);
 
     OpenWindow();
-    form->cbxDevice->setFocus();
+    auto& devices = Find<QComboBox>("cbxDevice");
+    devices.setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(form->cbxDevice->count(), 3);
-    for (const char* name : {"test.dat", "shared.dat", "own.dat"})
-        EXPECT_GE(form->cbxDevice->findText(name), 0) << name;
+    ASSERT_EQ(devices.count(), 3);
+    for (const char* name : {"test.dat", "shared.dat", "own.dat"}) EXPECT_GE(devices.findText(name), 0) << name;
 
     ChooseDevice("test.dat");
     EXPECT_NE(Node(u"Własna"), nullptr) << "the user's map of the same name wins";

@@ -69,7 +69,7 @@ protected:
 
     void ExpectIdle(const char* when) {
         EXPECT_FALSE(form->WinState().Recording) << when;
-        EXPECT_EQ(form->WinState().RecNode, nullptr) << when;
+        EXPECT_EQ(MarkedNode(form->WinState().RecNode), nullptr) << when;
         EXPECT_FALSE(form->RecordingTimer->isActive()) << when;
         EXPECT_TRUE(form->VT->isEnabled()) << when;
     }
@@ -149,7 +149,7 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
         EXPECT_EQ(form->Memo1->tabStopDistance(), tabStops);
         EXPECT_TRUE(form->spbRec->isChecked());
         EXPECT_TRUE(form->WinState().Recording);
-        EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
+        EXPECT_EQ(MarkedNode(form->WinState().RecNode), Node(u"STALA"));
         EXPECT_EQ(form->RecordingTimer->interval(), kFastPeriod);
         EXPECT_TRUE(form->RecordingTimer->isActive());
         EXPECT_FALSE(form->VT->isEnabled());
@@ -280,11 +280,11 @@ TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
     ChooseDevice("rec.dat");
     ExpectIdle("map reloaded");
     PressRecordButton();
-    EXPECT_EQ(form->State().CurNode, nullptr) << "no register of the new map is current yet";
+    EXPECT_EQ(MarkedNode(form->WinState().CurNode), nullptr) << "no register of the new map is current yet";
     // The menu of a row of the new map records that row.
     RecordFromMenu(u"STALA");
     ASSERT_TRUE(WaitForValueLines(1));
-    EXPECT_EQ(form->WinState().RecNode, Node(u"STALA"));
+    EXPECT_EQ(MarkedNode(form->WinState().RecNode), Node(u"STALA"));
     PressRecordButton();
     ExpectIdle("stopped again");
 }

@@ -72,18 +72,39 @@ TEST_F(RegisterTreeModelTest, ColourRulesApplyInOrder) {
     EXPECT_EQ(Colour(u"ADR", 2).value<QColor>(), black);
     EXPECT_FALSE(Colour(u"W1", 1).isValid());  // the tree's normal colour
 
-    state.RecNode = FindNodeByName(map, u"W1");
+    model.MoveMark(state.RecNode, FindNodeByName(map, u"W1"));
     EXPECT_EQ(Colour(u"W1", 2).value<QColor>(), green);
     EXPECT_FALSE(Colour(u"W1", 0).isValid());
 
-    state.WrittenNode = FindNodeByName(map, u"ADR");
+    model.MoveMark(state.WrittenNode, FindNodeByName(map, u"ADR"));
     EXPECT_EQ(Colour(u"ADR", 1).value<QColor>(), black);  // not navy until the highlight ends
     EXPECT_EQ(Colour(u"ADR", 2).value<QColor>(), red);
 
     // Navy needs "RW" exactly.
-    state.WrittenNode = nullptr;
+    model.MoveMark(state.WrittenNode, nullptr);
     FindNodeByName(map, u"ADR")->descriptor.Access = u"rw";
     EXPECT_FALSE(Colour(u"ADR", 1).isValid());
+}
+
+TEST_F(RegisterTreeModelTest, AMovedMarkRepaintsBothRowsAndAReplacedMapDropsIt) {
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.MoveMark(state.WrittenNode, FindNodeByName(map, u"ADR"));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.NodeAt(changed[0][0].toModelIndex()), FindNodeByName(map, u"ADR"));
+
+    changed.clear();
+    model.MoveMark(state.WrittenNode, FindNodeByName(map, u"W1"));
+    ASSERT_EQ(changed.size(), 2) << "the row left and the row reached";
+    EXPECT_EQ(model.NodeAt(changed[0][0].toModelIndex()), FindNodeByName(map, u"ADR"));
+    EXPECT_EQ(model.NodeAt(changed[1][0].toModelIndex()), FindNodeByName(map, u"W1"));
+    EXPECT_EQ(Colour(u"W1", 2).value<QColor>(), QColor(255, 0, 0));
+
+    model.BeginReplaceMap();
+    map.Clear();
+    BuildTestMap(map);
+    model.EndReplaceMap();
+    EXPECT_EQ(MarkedNode(state.WrittenNode), nullptr) << "no mark outlives its map";
+    EXPECT_FALSE(Colour(u"W1", 2).isValid());
 }
 
 TEST_F(RegisterTreeModelTest, CheckingARadioOptionAsksFirstThenUnchecksItsSiblings) {

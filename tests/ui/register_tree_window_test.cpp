@@ -97,7 +97,7 @@ TEST_F(RegisterTreeWindowTest, ACalibrationMapTurnsTheCalibrationViewOn) {
 TEST_F(RegisterTreeWindowTest, AFileThatCannotBeOpenedKeepsThePreviousMapAndState) {
     ChooseDevice("test.dat");
     Click(IndexOf(u"ADR"));
-    RegisterNode* current = form->State().CurNode;
+    RegisterNode* current = MarkedNode(form->WinState().CurNode);
     ASSERT_EQ(current, Node(u"ADR"));
     std::filesystem::create_directory(dir / "katalog.dat");
 
@@ -115,7 +115,7 @@ TEST_F(RegisterTreeWindowTest, AFileThatCannotBeOpenedKeepsThePreviousMapAndStat
             QString("Cannot open file \"%1\". ").arg(QString::fromStdString((dir / name).string()))))
             << presenter.errors[0].toStdString();
         EXPECT_EQ(Node(u"ADR"), current) << "the previous map stays";
-        EXPECT_EQ(form->State().CurNode, current);
+        EXPECT_EQ(MarkedNode(form->WinState().CurNode), current);
         EXPECT_FALSE(form->Chart1->isVisible());
     }
 }
@@ -126,8 +126,8 @@ TEST_F(RegisterTreeWindowTest, ChangingTheSlaveAddressReloadsTheMapAndDropsRefer
     Node(u"ADR")->descriptor.Value = u"changed";
     QTest::keyClicks(form->eSlave, "2");
     EXPECT_EQ(Value(u"ADR"), "5");
-    EXPECT_EQ(form->State().CurNode, nullptr);
-    EXPECT_EQ(form->State().CurDesc, nullptr);
+    EXPECT_EQ(MarkedNode(form->WinState().CurNode), nullptr);
+    EXPECT_EQ(MarkedNode(form->WinState().CurDesc), nullptr);
 
     // With no device type chosen nothing is loaded.
     TypeInto(form->cbxDevice->lineEdit(), "");
@@ -163,8 +163,8 @@ TEST_F(RegisterTreeWindowTest, ADoubleClickOnAGroupReadsItRegisterByRegister) {
     const QStringList expected = {"Odczyty:", "W1\t42", "I1\t-2", "R1\t1,50", "P1\t1,5000000000",
                                   "T1\tAB", "H1\t$2A", ""};
     EXPECT_EQ(LogLines(), expected);
-    EXPECT_FALSE(form->State().GroupRead);
-    EXPECT_EQ(form->State().CurNode, nullptr);
+    EXPECT_FALSE(form->WinState().GroupRead);
+    EXPECT_EQ(MarkedNode(form->WinState().CurNode), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
 
     // "Debug" gives request and reply; "Log" off drops the framing lines.
@@ -206,10 +206,10 @@ TEST_F(RegisterTreeWindowTest, AnInPlaceEditWritesTheRegisterAndMarksItRed) {
     QTest::keyClick(editor, Qt::Key_Return);
     WaitFor([&] { return !LogLines().isEmpty(); });
     EXPECT_EQ(LogLines(), QStringList{"ADR:\t77"});
-    EXPECT_EQ(form->WinState().WrittenNode, Node(u"ADR"));
+    EXPECT_EQ(MarkedNode(form->WinState().WrittenNode), Node(u"ADR"));
     EXPECT_EQ(form->TreeModel()->data(IndexOf(u"ADR", 2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
-    WaitFor([&] { return form->WinState().WrittenNode == nullptr; });
-    EXPECT_EQ(form->WinState().WrittenNode, nullptr) << "the highlight ends";
+    WaitFor([&] { return MarkedNode(form->WinState().WrittenNode) == nullptr; });
+    EXPECT_EQ(MarkedNode(form->WinState().WrittenNode), nullptr) << "the highlight ends";
 
     DoubleClick(IndexOf(u"ADR"));
     EXPECT_EQ(Value(u"ADR"), "77") << "the device holds the written value";
@@ -234,7 +234,7 @@ TEST_F(RegisterTreeWindowTest, ChoosingARadioOptionWritesItsRegister) {
     EXPECT_EQ(LogLines(), QStringList{"TRYB:\t2"});
     EXPECT_TRUE(Checked(u"Impulsowy"));
     // The click then makes the option current; an option is not writable.
-    EXPECT_EQ(form->State().CurNode, Node(u"Impulsowy"));
+    EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(u"Impulsowy"));
     EXPECT_EQ(form->eNode->text(), "Impulsowy");
     EXPECT_FALSE(form->eVal->isEnabled());
     EXPECT_FALSE(form->Button1->isEnabled());
@@ -267,7 +267,7 @@ TEST_F(RegisterTreeWindowTest, AByteOptionChangesTheValueAndZapiszWritesIt) {
     ASSERT_TRUE(form->Button1->isEnabled());
     ClickButton(form->Button1);
     EXPECT_EQ(LogLines(), QStringList{"CFG:\t$1205"});
-    EXPECT_EQ(form->WinState().WrittenNode, Node(u"CFG"));
+    EXPECT_EQ(MarkedNode(form->WinState().WrittenNode), Node(u"CFG"));
 
     DoubleClick(IndexOf(u"CFG"));
     EXPECT_EQ(Value(u"CFG"), "4613");
@@ -290,7 +290,7 @@ TEST_F(RegisterTreeWindowTest, AClickFillsTheSideFields) {
     for (const Case& c : cases) {
         Click(IndexOf(c.name));
         const std::string name = QString::fromStdU16String(c.name).toStdString();
-        EXPECT_EQ(form->State().CurNode, Node(c.name)) << name;
+        EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(c.name)) << name;
         EXPECT_EQ(form->eNode->text(), QString::fromStdU16String(c.name));
         EXPECT_EQ(form->eVal->isEnabled(), c.valueEnabled) << name;
         EXPECT_EQ(form->Button1->isEnabled(), c.saveEnabled) << name;
@@ -311,7 +311,7 @@ TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
     form->eNode->setText("INNY");
     ClickButton(form->Button1);
     EXPECT_TRUE(LogLines().isEmpty());
-    EXPECT_EQ(form->WinState().WrittenNode, nullptr);
+    EXPECT_EQ(MarkedNode(form->WinState().WrittenNode), nullptr);
 }
 
 TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {

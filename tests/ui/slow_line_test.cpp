@@ -100,7 +100,7 @@ TEST_F(SlowLineTest, AGroupReadKeepsTheWindowResponsiveAndAClickMeanwhileRunsAft
     EXPECT_TRUE(lines[header + 5].startsWith(QStringLiteral("Status\t"))) << "the group is read whole first";
     EXPECT_EQ(lines[header + 6], "") << "and ends with its empty line";
     EXPECT_EQ(lines[header + 7], QStringLiteral("Numer seryjny\tKV10-00042")) << "the click's read comes after it";
-    EXPECT_EQ(form->State().CurNode, Node(u"Numer seryjny"));
+    EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(u"Numer seryjny"));
     EXPECT_EQ(form->StatusBar->currentMessage(), "Gotowe");
 }
 
@@ -119,7 +119,7 @@ TEST_F(SlowLineTest, EscEndsAGroupWalkBeforeItsNextRequest) {
     EXPECT_FALSE(LogHas(QStringLiteral("Status\t"))) << "the walk ended early";
     EXPECT_TRUE(form->StatusBar->currentMessage().startsWith(QStringLiteral("Odczyt przerwany")))
         << form->StatusBar->currentMessage().toStdString();
-    EXPECT_FALSE(form->State().GroupRead);
+    EXPECT_FALSE(form->WinState().GroupRead);
 
     // The tree answers again at once.
     DoubleClick(IndexOf(u"Numer seryjny"));

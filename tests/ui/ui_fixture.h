@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "regmap/register_model.h"
@@ -104,7 +105,16 @@ protected:
     void TreeKey(Qt::Key key);
 
     QStringList LogLines() const;
-    QColor Indicator() const { return form->shConnect->Color(); }
+    QColor Indicator() const { return Find<ShapeIndicator>("shConnect").Color(); }
+
+    // The window's control of that object name, found as a user's tool would find it, not
+    // through the window's members. Throws when there is none, which fails the test.
+    template <typename Control>
+    Control& Find(const char* name) const {
+        auto* control = form->findChild<Control*>(QString::fromLatin1(name));
+        if (control == nullptr) throw std::runtime_error(std::string("no control named ") + name);
+        return *control;
+    }
 
     TempDir dir;
     RecordingPresenter presenter;

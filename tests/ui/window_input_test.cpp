@@ -137,10 +137,10 @@ TEST_F(WindowInputTest, MarksStayVisibleWhereTheUserLooks) {
     auto sim = ConnectToSimulator();
     EditValue(u"ADR", "9");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->WinState().WrittenNode == Node(u"ADR"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedNode(form->WinState().WrittenNode) == Node(u"ADR"); }, 2000));
     EXPECT_EQ(form->VT->currentIndex().siblingAtColumn(0), IndexOf(u"ADR")) << "the written row is selected";
     EXPECT_GT(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::ValueColumn), kRed), 3) << "red on the selected row";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->WinState().WrittenNode == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedNode(form->WinState().WrittenNode) == nullptr; }, 3000));
     EXPECT_EQ(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::ValueColumn), kRed), 0) << "the mark goes";
     EXPECT_GT(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::AddressColumn), kNavy), 3) << "navy on the selected row";
 
@@ -168,7 +168,7 @@ TEST_F(WindowInputTest, ChangesReachTheViewAsModelSignals) {
     EXPECT_TRUE(Announced(changes, IndexOf(u"TRYB", RegisterTreeModel::ValueColumn))) << "the option's register";
 
     changes.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->WinState().WrittenNode == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedNode(form->WinState().WrittenNode) == nullptr; }, 3000));
     EXPECT_TRUE(Announced(changes, IndexOf(u"TRYB", RegisterTreeModel::ValueColumn))) << "the red mark's end";
 }
 
@@ -215,7 +215,7 @@ TEST_F(WindowInputTest, AnEditEndedByAClickElsewhereLeavesTheClickedRowCurrent) 
     QTest::qWait(50);
     EXPECT_EQ(LogLines(), QStringList{"ADR:\t9"}) << "the edit is written";
     EXPECT_EQ(form->VT->currentIndex().siblingAtColumn(0), IndexOf(u"W1"));
-    EXPECT_EQ(form->State().CurNode, Node(u"W1"));
+    EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(u"W1"));
     EXPECT_EQ(form->eNode->text(), "W1");
     EXPECT_EQ(form->eVal->text(), "42");
 }
@@ -231,7 +231,7 @@ TEST_F(WindowInputTest, ARightClickPicksItsRowFirst) {
     EXPECT_FALSE(form->spbRec->isEnabled());
 
     RowMenu(IndexOf(u"W1"), form->mnRejestracja);
-    EXPECT_EQ(form->WinState().RecNode, Node(u"W1"));
+    EXPECT_EQ(MarkedNode(form->WinState().RecNode), Node(u"W1"));
     ClickButton(form->spbRec);
 }
 

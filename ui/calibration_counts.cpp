@@ -1,4 +1,4 @@
-#include "modbus/calibration_counts.h"
+#include "ui/calibration_counts.h"
 
 #include <algorithm>
 
