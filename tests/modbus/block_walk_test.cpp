@@ -10,6 +10,7 @@
 #include "regmap/text_codec.h"
 #include "serial/serial_link.h"
 #include "tests/modbus/block_cases.h"
+#include "tests/modbus/block_device_test.h"
 #include "tests/modbus/counting_link.h"
 #include "tests/modbus/fake_host.h"
 #include "tests/support/sim_process.h"
@@ -52,18 +53,8 @@ std::u16string RequestColumn(const std::u16string& line) {
     return line.substr(second + 1, line.find(u'\t', second + 1) - second - 1);
 }
 
-class BlockWalk : public testing::TestWithParam<BlockCase> {
+class BlockWalk : public BlockDeviceTest {
 protected:
-    void SetUp() override {
-        const BlockCase& c = GetParam();
-        const std::u16string refused = c.refused;
-        sim.emplace(WriteBlockMap(dir / "device.dat", refused), c.SimOptions("115200"));
-        ASSERT_TRUE(serial.Open(sim->DevicePath(), "115200,e,8,1"));
-        ASSERT_TRUE(serial.SetTimeouts({30, 0, 40, 0, 30}));
-        group = &BuildBlockMap(map);
-    }
-    void TearDown() override { serial.Close(); }
-
     WalkSeen Walk(bool blocks, bool log = true, bool debug = false) {
         for (const auto& child : group->children) child->descriptor.Value = u"stare";
         host = {};
@@ -86,15 +77,6 @@ protected:
         EXPECT_EQ(host.openUpdates, 0);
         return seen;
     }
-
-    TempDir dir;
-    std::optional<SimProcess> sim;
-    SerialLink serial;
-    CountingLink link{serial};
-    RegisterMap map;
-    RegisterNode* group = nullptr;
-    FakeHost host;
-    ModbusMaster master{map, host, &link};
 };
 
 TEST_P(BlockWalk, ShowsWhatTheWalkOneByOneShowsWithTheFewestRequests) {

@@ -13,6 +13,7 @@
 #include "regmap/text_codec.h"
 #include "serial/serial_link.h"
 #include "tests/modbus/block_cases.h"
+#include "tests/modbus/block_device_test.h"
 #include "tests/modbus/counting_link.h"
 #include "tests/modbus/fake_host.h"
 #include "tests/support/sim_process.h"
@@ -26,17 +27,8 @@ using Clock = std::chrono::steady_clock;
 // Registers that do not all follow one another: runs of siblings, a lone one, a text after a hole.
 const std::vector<std::u16string> kSomeNames = {u"K2", u"K3", u"K4", u"K7", u"F", u"P", u"N", u"L29", u"OPIS", u"K0"};
 
-class RecordingTickTest : public testing::TestWithParam<BlockCase> {
+class RecordingTickTest : public BlockDeviceTest {
 protected:
-    void SetUp() override {
-        const BlockCase& c = GetParam();
-        sim.emplace(WriteBlockMap(dir / "device.dat", c.refused), c.SimOptions("115200"));
-        ASSERT_TRUE(serial.Open(sim->DevicePath(), "115200,e,8,1"));
-        ASSERT_TRUE(serial.SetTimeouts({30, 0, 40, 0, 30}));
-        group = &BuildBlockMap(map);
-    }
-    void TearDown() override { serial.Close(); }
-
     std::vector<RegisterNode*> Named(const std::vector<std::u16string>& names) {
         std::vector<RegisterNode*> nodes;
         for (const std::u16string& name : names) nodes.push_back(FindNodeByName(map, name));
@@ -69,14 +61,6 @@ protected:
         return tick;
     }
 
-    TempDir dir;
-    std::optional<SimProcess> sim;
-    SerialLink serial;
-    CountingLink link{serial};
-    RegisterMap map;
-    RegisterNode* group = nullptr;
-    FakeHost host;
-    ModbusMaster master{map, host, &link};
     Clock::duration took{};
 };
 
