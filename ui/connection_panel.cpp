@@ -51,9 +51,13 @@ ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, 
     timeoutRow->addWidget(c_.eTimeout);
     timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), c_.Serial));
     timeoutRow->addStretch(1);
-    timeoutRow->addWidget(c_.btScan);
     grid->addLayout(timeoutRow, 3, 1);
-    grid->addWidget(c_.cbxBlocks, 4, 0, 1, 3);
+    // "Szukaj" on the check box's row: beside the time-out it widened the column past the window.
+    auto* blocksRow = new QHBoxLayout;
+    blocksRow->addWidget(c_.cbxBlocks);
+    blocksRow->addStretch(1);
+    blocksRow->addWidget(c_.btScan);
+    grid->addLayout(blocksRow, 4, 0, 1, 3);
 
     c_.ComCBox->installEventFilter(this);
     c_.ComCBox->lineEdit()->installEventFilter(this);

@@ -54,6 +54,8 @@ QRect ArrowRect(const QComboBox* list) {
 QJsonObject WidgetEntry(const QWidget* widget) {
     QJsonObject entry{{"name", widget->objectName()},
                       {"rect", RectOf(ShownRect(widget))},
+                      // All of it, cut off or not: a control that reaches past its window shows.
+                      {"whole", GlobalRect(widget, widget->rect())},
                       {"enabled", widget->isEnabled()},
                       {"focus", widget->hasFocus()}};
     if (widget->isWindow()) {

@@ -102,6 +102,8 @@ protected:
     void PickMap();
     // Clicks "Odczyt blokami" and waits until the window shows it `checked`.
     void SetBlockReads(bool checked);
+    // The first-run window holds the whole right-hand column: nothing is cut at its edge.
+    void ExpectRightColumnInside();
     void ReadSig();
     void WriteOffset();
     void RecordSig();
@@ -175,6 +177,18 @@ void WindowEndToEnd::SetUp() {
         40s))
         << "the main window did not appear and get the focus";
     Shot("start");
+    ExpectRightColumnInside();
+}
+
+void WindowEndToEnd::ExpectRightColumnInside() {
+    const ScreenRect window = RectOf(report_.Widget("Form1"));
+    for (const char* name : {"shConnect", "btScan", "ComCBox", "cbxBlocks", "GroupBox1", "GroupBox2", "Serial"}) {
+        const ScreenRect control = RectOf(report_.Widget(name), "whole");
+        EXPECT_FALSE(control.Empty()) << name << " is not shown";
+        EXPECT_TRUE(control.Inside(window)) << name << " at " << control.x << "," << control.y << " " << control.w
+                                            << "x" << control.h << " reaches past the window " << window.x << ","
+                                            << window.y << " " << window.w << "x" << window.h;
+    }
 }
 
 void WindowEndToEnd::TearDown() {
