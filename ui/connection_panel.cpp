@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 
 #include "connect/link_address.h"
+#include "net/network_link.h"
+#include "scan/scan_setting.h"
 #include "serial/line_settings.h"
 #include "serial/line_timing.h"
 #include "serial/port_names.h"
 #include "ui/form_widgets.h"
 #include "ui/link_error_text.h"
-#include "ui/main_window.h"
+#include "ui/scan_dialog.h"
 #include "ui/window_settings.h"
 
 namespace kvb {
@@ -31,106 +33,138 @@ bool IsEnterPress(const QEvent* event) {
 
 }  // namespace
 
-ConnectionPanel::ConnectionPanel(QWidget* column, ConnectionControls& controls, LineWorker& worker)
-    : c_(controls), worker_(worker) {
-    QGridLayout* grid = nullptr;
-    c_.Serial = ColumnGroup(column, QStringLiteral(" Połączenie "), "Serial", grid);
-    c_.Serial->setFixedHeight(175);
+ConnectionPanel::ConnectionPanel(QWidget* parent, LineWorker& worker)
+    : QGroupBox(QStringLiteral(" Połączenie "), parent), worker_(worker) {
+    setObjectName("Serial");
+    setFixedHeight(175);
     BuildControls();
+    LayOutControls();
 
-    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), c_.Serial), 0, 0);
-    grid->addWidget(c_.ComCBox, 0, 1);
-    grid->addWidget(c_.shConnect, 0, 2);
-    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), c_.Serial), 1, 0);
-    grid->addWidget(c_.cbxBaud, 1, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), c_.Serial), 2, 0);
-    grid->addWidget(c_.cbxParity, 2, 1);
-    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), c_.Serial), 3, 0);
-    // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
-    auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(c_.eTimeout);
-    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), c_.Serial));
-    timeoutRow->addStretch(1);
-    grid->addLayout(timeoutRow, 3, 1);
-    // "Szukaj" on the check box's row: beside the time-out it widened the column past the window.
-    auto* blocksRow = new QHBoxLayout;
-    blocksRow->addWidget(c_.cbxBlocks);
-    blocksRow->addStretch(1);
-    blocksRow->addWidget(c_.btScan);
-    grid->addLayout(blocksRow, 4, 0, 1, 3);
-
-    c_.ComCBox->installEventFilter(this);
-    c_.ComCBox->lineEdit()->installEventFilter(this);
-    for (QComboBox* list : {c_.ComCBox, c_.cbxBaud, c_.cbxParity})
+    ComCBox->installEventFilter(this);
+    ComCBox->lineEdit()->installEventFilter(this);
+    for (QComboBox* list : {ComCBox, cbxBaud, cbxParity})
         connect(list, &QComboBox::activated, this, [this] { ComCBoxSelect(); });
-    connect(c_.btScan, &QPushButton::clicked, this, &ConnectionPanel::scanAsked);
+    connect(btScan, &QPushButton::clicked, this, &ConnectionPanel::scanAsked);
 
     // A pulled adapter shows red even while nothing is being read.
-    c_.LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
-    c_.LinkWatchTimer->setInterval(1000);
-    connect(c_.LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
-    c_.LinkWatchTimer->start();
+    LinkWatchTimer = Named(new QTimer(this), "LinkWatchTimer");
+    LinkWatchTimer->setInterval(1000);
+    connect(LinkWatchTimer, &QTimer::timeout, this, &ConnectionPanel::WatchLink);
+    LinkWatchTimer->start();
     connect(&worker_, &LineWorker::linkLost, this, &ConnectionPanel::LinkLost);
 }
 
 void ConnectionPanel::BuildControls() {
-    c_.ComCBox = EditableList(c_.Serial, "ComCBox");
-    c_.shConnect = Named(new ShapeIndicator(c_.Serial), "shConnect");
-    c_.cbxBaud = EditableList(c_.Serial, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
-    c_.cbxParity = EditableList(c_.Serial, "cbxParity", {"none", "even", "odd"}, 1);
-    c_.eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), c_.Serial), "eTimeout");
-    c_.eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
-    c_.eTimeout->setMaximumWidth(84);
-    c_.cbxBlocks = Named(new QCheckBox(QStringLiteral("Odczyt blokami"), c_.Serial), "cbxBlocks");
-    c_.cbxBlocks->setChecked(true);
-    c_.btScan = Named(new QPushButton(QStringLiteral("Szukaj"), c_.Serial), "btScan");
-    c_.btScan->setToolTip(QStringLiteral("Szuka urządzenia o nieznanej szybkości, parzystości lub adresie"));
-    c_.cbxBlocks->setToolTip(QStringLiteral("Grupa czytana jednym zapytaniem na ciąg kolejnych rejestrów; "
+    ComCBox = EditableList(this, "ComCBox");
+    shConnect = Named(new ShapeIndicator(this), "shConnect");
+    cbxBaud = EditableList(this, "cbxBaud", {"9600", "19200", "38400", "57600", "115200"}, 1);
+    cbxParity = EditableList(this, "cbxParity", {"none", "even", "odd"}, 1);
+    eTimeout = Named(new QLineEdit(QString::number(kDefaultReplyTimeoutMs), this), "eTimeout");
+    eTimeout->setToolTip(QStringLiteral("Czas oczekiwania na odpowiedź urządzenia (ms)"));
+    eTimeout->setMaximumWidth(84);
+    cbxBlocks = Named(new QCheckBox(QStringLiteral("Odczyt blokami"), this), "cbxBlocks");
+    cbxBlocks->setChecked(true);
+    btScan = Named(new QPushButton(QStringLiteral("Szukaj"), this), "btScan");
+    btScan->setToolTip(QStringLiteral("Szuka urządzenia o nieznanej szybkości, parzystości lub adresie"));
+    cbxBlocks->setToolTip(QStringLiteral("Grupa czytana jednym zapytaniem na ciąg kolejnych rejestrów; "
                                             "bez zaznaczenia rejestr po rejestrze"));
 }
 
+void ConnectionPanel::LayOutControls() {
+    QGridLayout* grid = ColumnGrid(this);
+    grid->addWidget(NavyLabel(QStringLiteral("Port szer:"), this), 0, 0);
+    grid->addWidget(ComCBox, 0, 1);
+    grid->addWidget(shConnect, 0, 2);
+    grid->addWidget(NavyLabel(QStringLiteral("Szybkość:"), this), 1, 0);
+    grid->addWidget(cbxBaud, 1, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Parzystość:"), this), 2, 0);
+    grid->addWidget(cbxParity, 2, 1);
+    grid->addWidget(NavyLabel(QStringLiteral("Czas odp.:"), this), 3, 0);
+    // The unit beside the field, so the indicator's narrow column stays narrow and the lists wide.
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(eTimeout);
+    timeoutRow->addWidget(NavyLabel(QStringLiteral("ms"), this));
+    timeoutRow->addStretch(1);
+    grid->addLayout(timeoutRow, 3, 1);
+    // "Szukaj" on the check box's row: beside the time-out it widened the column past the window.
+    auto* blocksRow = new QHBoxLayout;
+    blocksRow->addWidget(cbxBlocks);
+    blocksRow->addStretch(1);
+    blocksRow->addWidget(btScan);
+    grid->addLayout(blocksRow, 4, 0, 1, 3);
+}
+
 bool ConnectionPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == c_.ComCBox && EntersList(c_.ComCBox, event)) ComCBoxEnter();
+    if (watched == ComCBox && EntersList(ComCBox, event)) ComCBoxEnter();
     // Enter takes the port shown, typed or listed, open or not: a device that came back (a
     // restarted simulator, a replugged adapter) is reconnected so. Taken here, the key reaches
     // neither the list's own completion nor the field, so the port opens once.
-    if ((watched == c_.ComCBox || watched == c_.ComCBox->lineEdit()) && IsEnterPress(event) &&
-        !c_.ComCBox->view()->isVisible()) {
+    if ((watched == ComCBox || watched == ComCBox->lineEdit()) && IsEnterPress(event) &&
+        !ComCBox->view()->isVisible()) {
         ComCBoxSelect();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void ConnectionPanel::ComCBoxEnter() {
     // The text shown stays, so an open connection keeps its port name.
-    ReplaceEntriesKeepingText(c_.ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
+    ReplaceEntriesKeepingText(ComCBox, SplitCommaText(kDisconnectedEntry.toStdString() + "," + ComListPorts()));
 }
 
 void ConnectionPanel::ComCBoxSelect() {
-    if (c_.ComCBox->currentText() == kDisconnectedEntry)
+    if (ComCBox->currentText() == kDisconnectedEntry)
         Disconnect();
     else
         Connect();
 }
 
+std::optional<std::uint16_t> ConnectionPanel::ChosenReplyTimeout() const {
+    const std::uint16_t typed = ReplyTimeoutOfText(eTimeout->text());
+    if (typed == kDefaultReplyTimeoutMs && IsNetworkLink(PortText().toStdString())) return std::nullopt;
+    return typed;
+}
+
 void ConnectionPanel::Connect() {
     if (connected_) Disconnect();
-    const std::string mode = ComposeModeText(c_.cbxBaud->currentText().toStdString(), c_.cbxParity->currentIndex());
-    // The reply time-out typed beside the lists; the link adds what its line needs.
-    const std::string port = c_.ComCBox->currentText().toStdString();
-    const std::uint16_t typed = ReplyTimeoutOfText(c_.eTimeout->text());
-    // The field's serial default counts as no choice on the network, where gateways need longer.
-    const bool unchosen = typed == kDefaultReplyTimeoutMs && IsNetworkLink(port);
+    const std::string mode = ComposeModeText(cbxBaud->currentText().toStdString(), cbxParity->currentIndex());
     // Taken for connected until the worker says otherwise: what follows queues behind the connect.
     connected_ = true;
     const unsigned attempt = ++attempt_;
-    worker_.Connect({port, mode, unchosen ? std::nullopt : std::optional(typed)},
+    // The reply time-out typed beside the lists; the link adds what its line needs.
+    worker_.Connect({PortText().toStdString(), mode, ChosenReplyTimeout()},
                     [this, attempt](bool opened, const LinkError& error) {
                         if (attempt != attempt_) return;
                         connected_ = opened;
                         ShowIndicator(opened ? kIndicatorConnected : kIndicatorFailed, opened ? QString() : LinkErrorText(error));
                     });
+}
+
+void ConnectionPanel::ShowFoundLine(const ScanChoice& choice) {
+    ShowInList(ComCBox, choice.port);
+    if (choice.hit.setting.OnLine()) {
+        ShowInList(cbxBaud, QString::number(choice.hit.setting.baud));
+        ShowInList(cbxParity, QString::fromUtf8(ParityName(choice.hit.setting.parity)));
+    }
+    // The time-out the device was found with serves the connection too.
+    if (choice.replyTimeoutMs != ChosenReplyTimeout().value_or(kNetworkReplyTimeoutMs))
+        eTimeout->setText(QString::number(choice.replyTimeoutMs));
+}
+
+void ConnectionPanel::RestoreChoices(const WindowSettings& settings) {
+    eTimeout->setText(QString::number(settings.Timeout));
+    cbxBlocks->setChecked(settings.Blocks);
+    ComCBox->setEditText(settings.Port);
+    ShowInList(cbxBaud, settings.Baud);
+    ShowInList(cbxParity, settings.Parity);
+}
+
+void ConnectionPanel::SaveChoices(WindowSettings& settings) const {
+    settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
+    settings.Blocks = cbxBlocks->isChecked();
+    settings.Port = PortText();
+    settings.Baud = cbxBaud->currentText();
+    settings.Parity = cbxParity->currentText();
 }
 
 void ConnectionPanel::CloseLink(std::function<void()> closed) {
@@ -140,9 +174,9 @@ void ConnectionPanel::CloseLink(std::function<void()> closed) {
 }
 
 void ConnectionPanel::ShowIndicator(const QColor& colour, const QString& reason) {
-    c_.shConnect->SetColor(colour);
+    shConnect->SetColor(colour);
     // The tooltip tells why the square is red; other colours need no word.
-    c_.shConnect->setToolTip(reason);
+    shConnect->setToolTip(reason);
 }
 
 void ConnectionPanel::Disconnect(std::function<void()> closed) {

@@ -6,12 +6,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QObject>
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 
 #include "link/link.h"
 #include "ui/line_worker.h"
@@ -19,25 +19,14 @@
 
 namespace kvb {
 
-// The panel's controls, named as on the form; the window holds them, the panel builds them.
-struct ConnectionControls {
-    QGroupBox* Serial = nullptr;
-    QComboBox* ComCBox = nullptr;
-    ShapeIndicator* shConnect = nullptr;
-    QComboBox* cbxBaud = nullptr;
-    QComboBox* cbxParity = nullptr;
-    QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
-    QCheckBox* cbxBlocks = nullptr;  // "Odczyt blokami": group reads in blocks of registers
-    QPushButton* btScan = nullptr;  // "Szukaj": finds a device whose line settings or address are unknown
-    QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
-};
+struct ScanChoice;
+struct WindowSettings;
 
-class ConnectionPanel : public QObject {
+class ConnectionPanel : public QGroupBox {
     Q_OBJECT
 public:
-    // Builds the group box inside `column` into `controls`; the panel itself is owned by the
-    // window object. The link is opened and closed by `worker`, which holds it.
-    ConnectionPanel(QWidget* column, ConnectionControls& controls, LineWorker& worker);
+    // The link is opened and closed by `worker`, which holds it.
+    ConnectionPanel(QWidget* parent, LineWorker& worker);
 
     void ComCBoxEnter();
     void ComCBoxSelect();
@@ -51,6 +40,19 @@ public:
     // A link is open, or being opened, as far as the window knows.
     bool Connected() const { return connected_; }
 
+    // The port's text as shown, typed or picked.
+    QString PortText() const { return ComCBox->currentText(); }
+    // The reply time-out typed, or none when the field's serial default stands on a network link,
+    // where gateways need longer.
+    std::optional<std::uint16_t> ChosenReplyTimeout() const;
+    // "Odczyt blokami": group reads take runs of registers in one request.
+    bool ReadsInBlocks() const { return cbxBlocks->isChecked(); }
+    // The port, rate, parity and time-out a scan found the device with, shown for the next connect.
+    void ShowFoundLine(const ScanChoice& choice);
+    // The last run's port, line settings, time-out and block reads; the port is not opened.
+    void RestoreChoices(const WindowSettings& settings);
+    void SaveChoices(WindowSettings& settings) const;
+
 signals:
     // The port is about to be let go (a disconnect, or the device gone): whatever reads through it
     // (a recording) stops first.
@@ -63,11 +65,20 @@ protected:
 
 private:
     void BuildControls();
+    void LayOutControls();
     // The connection square's colour, with the reason for a red one as its tooltip.
     void ShowIndicator(const QColor& colour, const QString& reason);
     void WatchLink();
 
-    ConnectionControls& c_;
+    QComboBox* ComCBox = nullptr;
+    ShapeIndicator* shConnect = nullptr;
+    QComboBox* cbxBaud = nullptr;
+    QComboBox* cbxParity = nullptr;
+    QLineEdit* eTimeout = nullptr;  // the reply time-out in ms, taken at the next connect
+    QCheckBox* cbxBlocks = nullptr;  // "Odczyt blokami": group reads in blocks of registers
+    QPushButton* btScan = nullptr;  // "Szukaj": finds a device whose line settings or address are unknown
+    QTimer* LinkWatchTimer = nullptr;  // looks for a vanished device between exchanges
+
     LineWorker& worker_;
     bool connected_ = false;
     // Counts connects, so the answer to one that a later one replaced is not shown.

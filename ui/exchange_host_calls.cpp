@@ -43,7 +43,7 @@ void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(t
 ExchangeOptions TForm1::CurrentExchangeOptions() const {
     return {eSlave->text().toStdU16String(), logPane_->LogChecked(),          logDebug->isChecked(),
             recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked(),
-            cbxBlocks->isChecked()};
+            connection_->ReadsInBlocks()};
 }
 
 void TForm1::ConnectWorker() {

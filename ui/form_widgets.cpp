@@ -19,10 +19,15 @@ QLabel* NavyLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+QGridLayout* ColumnGrid(QGroupBox* box) {
+    auto* grid = new QGridLayout(box);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
 QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid) {
     auto* box = Named(new QGroupBox(title, column), name);
-    grid = new QGridLayout(box);
-    grid->setColumnStretch(1, 1);
+    grid = ColumnGrid(box);
     return box;
 }
 

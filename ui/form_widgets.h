@@ -19,7 +19,10 @@ Widget* Named(Widget* widget, const char* name) {
 
 QLabel* NavyLabel(const QString& text, QWidget* parent);
 
-// A group box of the right-hand column, laid out as labels, stretching fields and buttons.
+// The layout of a group box of the right-hand column: labels, stretching fields and buttons.
+QGridLayout* ColumnGrid(QGroupBox* box);
+
+// A group box of the right-hand column, laid out by ColumnGrid.
 QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid);
 
 // The lists take typed text too; it counts at the next pick and never becomes an entry.

@@ -134,10 +134,10 @@ void TForm1::BuildLayout() {
     auto* panel3Layout = new QVBoxLayout(Panel3);
     panel3Layout->setContentsMargins(0, 4, 6, 4);
     panel3Layout->setSpacing(4);
-    connection_ = std::make_unique<ConnectionPanel>(Panel3, *this, *worker_);
+    connection_ = new ConnectionPanel(Panel3, *worker_);
     BuildTransducerPanel(Panel3);
     BuildRecordingPanel(Panel3);
-    panel3Layout->addWidget(Serial);
+    panel3Layout->addWidget(connection_);
     panel3Layout->addWidget(GroupBox2);
     panel3Layout->addWidget(GroupBox1, 1);
     column->setWidget(Panel3);
@@ -252,11 +252,11 @@ void TForm1::BuildTree() {
 void TForm1::ConnectSignals() {
     cbxDevice->installEventFilter(this);
     // Disconnecting, or finding the device gone, stops a recording before the port closes.
-    connect(connection_.get(), &ConnectionPanel::closing, this, [this] {
+    connect(connection_, &ConnectionPanel::closing, this, [this] {
         if (marks_.Recording) recorder_->StopRecording();
     });
     connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
-    connect(connection_.get(), &ConnectionPanel::scanAsked, this, [this] { btScanClick(); });
+    connect(connection_, &ConnectionPanel::scanAsked, this, [this] { btScanClick(); });
     connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });
     connect(btReset, &QPushButton::clicked, this, [this] { btResetClick(); });
     connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });
@@ -358,12 +358,7 @@ void TForm1::FormCreate() {
     ePeriod->setText(settings.Interval);
     marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
     eSlave->setText(settings.Slave);
-    eTimeout->setText(QString::number(settings.Timeout));
-    cbxBlocks->setChecked(settings.Blocks);
-    // The last choices come back; the port opens only when the user takes it (Enter or a pick).
-    ComCBox->setEditText(settings.Port);
-    ShowInList(cbxBaud, settings.Baud);
-    ShowInList(cbxParity, settings.Parity);
+    connection_->RestoreChoices(settings);
 
     logFormat = LogFormatSettings{};
     recorder_->ClearCalibrationCounts();
@@ -391,11 +386,7 @@ void TForm1::FormClose() {
     settings.Split = VT->height();
     settings.Interval = ePeriod->text();
     settings.Slave = eSlave->text();
-    settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
-    settings.Blocks = cbxBlocks->isChecked();
-    settings.Port = ComCBox->currentText();
-    settings.Baud = cbxBaud->currentText();
-    settings.Parity = cbxParity->currentText();
+    connection_->SaveChoices(settings);
     settings.Device = cbxDevice->currentText();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);

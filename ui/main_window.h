@@ -44,11 +44,9 @@
 
 namespace kvb {
 
-// The controls of the composed parts are the window's own, named as on the form (ConnectionControls,
-// LogPaneControls); the rest are declared below.
+// The panels own their controls, named as on the form; the window's own controls are declared below.
 class TForm1 : public QWidget,
                public RecordingWindow,
-               public ConnectionControls,
                public LogPaneControls {
     Q_OBJECT
 public:
@@ -233,7 +231,7 @@ private:
     ScanDialog* scanDialog_ = nullptr;  // a child, made at the first "Szukaj"
     // The parts go before the widgets they drive, so no widget's last signal reaches a part.
     std::unique_ptr<LogPane> logPane_;
-    std::unique_ptr<ConnectionPanel> connection_;
+    ConnectionPanel* connection_ = nullptr;
     std::unique_ptr<Recorder> recorder_;
 };
 

@@ -1,10 +1,7 @@
 // "Szukaj" in the connection panel: the scan dialog, and the device it found taken into the window.
-#include "connect/link_address.h"
 #include "net/network_link.h"
 #include "scan/scan_probe.h"
-#include "serial/line_timing.h"
 #include "ui/main_window.h"
-#include "ui/window_settings.h"
 
 namespace kvb {
 
@@ -21,26 +18,16 @@ void TForm1::btScanClick() {
         });
         connect(scanDialog_, &ScanDialog::deviceChosen, this, [this](const ScanChoice& choice) { UseFoundDevice(choice); });
     }
-    const QString port = ComCBox->currentText();
-    const std::uint16_t typed = ReplyTimeoutOfText(eTimeout->text());
-    // As Connect takes it: the field's serial default stands for the network's own.
-    const bool unchosen = typed == kDefaultReplyTimeoutMs && IsNetworkLink(port.toStdString());
     const bool mapChosen = map_.First() != nullptr;
-    scanDialog_->Prepare({port, ProbeForMap(mapChosen ? &map_ : nullptr), mapChosen ? cbxDevice->currentText() : QString(),
-                          unchosen ? kNetworkReplyTimeoutMs : typed});
+    // The time-out as Connect takes it: the field's serial default stands for the network's own.
+    scanDialog_->Prepare({connection_->PortText(), ProbeForMap(mapChosen ? &map_ : nullptr),
+                          mapChosen ? cbxDevice->currentText() : QString(),
+                          connection_->ChosenReplyTimeout().value_or(kNetworkReplyTimeoutMs)});
     scanDialog_->open();
 }
 
 void TForm1::UseFoundDevice(const ScanChoice& choice) {
-    ShowInList(ComCBox, choice.port);
-    if (choice.hit.setting.OnLine()) {
-        ShowInList(cbxBaud, QString::number(choice.hit.setting.baud));
-        ShowInList(cbxParity, QString::fromUtf8(ParityName(choice.hit.setting.parity)));
-    }
-    // The time-out the device was found with serves the connection too.
-    if (choice.replyTimeoutMs != ReplyTimeoutOfText(eTimeout->text()) &&
-        !(IsNetworkLink(choice.port.toStdString()) && choice.replyTimeoutMs == kNetworkReplyTimeoutMs))
-        eTimeout->setText(QString::number(choice.replyTimeoutMs));
+    connection_->ShowFoundLine(choice);
     eSlave->setText(QString::number(choice.hit.address));
     connection_->Connect();
 }

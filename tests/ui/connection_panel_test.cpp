@@ -30,15 +30,17 @@ protected:
         if (serial == nullptr) throw std::runtime_error("the window has no serial link open");
         return *serial;
     }
+
+    QComboBox& PortList() const { return Find<QComboBox>("ComCBox"); }
 };
 
 TEST_F(ConnectionPanelTest, ThePortListStartsWithOdlaczonyAndKeepsTheTextShown) {
-    TypeInto(form->ComCBox->lineEdit(), "typed");
-    LeaveField(form->ComCBox);
-    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
-    ASSERT_GE(form->ComCBox->count(), 1);
-    EXPECT_EQ(form->ComCBox->itemText(0), "odłączony");
-    EXPECT_EQ(form->ComCBox->currentText(), "typed");
+    TypeInto(PortList().lineEdit(), "typed");
+    LeaveField(&PortList());
+    QTest::mouseClick(PortList().lineEdit(), Qt::LeftButton);
+    ASSERT_GE(PortList().count(), 1);
+    EXPECT_EQ(PortList().itemText(0), "odłączony");
+    EXPECT_EQ(PortList().currentText(), "typed");
 }
 
 // A pick through the open pop-up, by mouse or by keyboard, takes the entry: the focus that comes
@@ -48,17 +50,17 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
     const QString port = QString::fromStdString(sim->PortName());
     for (const bool keyboard : {false, true}) {
         SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
-        if (form->Connected()) PickWithMouse(form->ComCBox, "odłączony");
+        if (form->Connected()) PickWithMouse(&PortList(), "odłączony");
         form->cbxDevice->setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
         form->VT->setFocus(Qt::OtherFocusReason);
         if (keyboard) {
-            PickWithKeyboard(form->ComCBox, port);
+            PickWithKeyboard(&PortList(), port);
             PickWithKeyboard(form->cbxDevice, "test.dat");
         } else {
-            PickWithMouse(form->ComCBox, port);
+            PickWithMouse(&PortList(), port);
             PickWithMouse(form->cbxDevice, "test.dat");
         }
-        EXPECT_EQ(form->ComCBox->currentText(), port);
+        EXPECT_EQ(PortList().currentText(), port);
         EXPECT_EQ(Indicator(), kGreen);
         EXPECT_TRUE(form->Connected());
         EXPECT_EQ(form->cbxDevice->currentText(), "test.dat");
@@ -68,8 +70,8 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
 
 TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsShown) {
     auto sim = StartSimulator();
-    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
-    EXPECT_GE(form->ComCBox->findText(QString::fromStdString(sim->PortName())), 1) << "the published port is listed";
+    QTest::mouseClick(PortList().lineEdit(), Qt::LeftButton);
+    EXPECT_GE(PortList().findText(QString::fromStdString(sim->PortName())), 1) << "the published port is listed";
 
     PickPort(QString::fromStdString(sim->PortName()));
     EXPECT_EQ(Indicator(), kGreen);
@@ -86,8 +88,8 @@ TEST_F(ConnectionPanelTest, PickingTheSimulatorsPortConnectsWithTheLineSettingsS
     };
     for (const Case& c : {Case{"odd", "9600", "9600,o,8,1"}, Case{"none", "115200", "115200,n,8,2"},
                           Case{"even", "38400", "38400,e,8,1"}}) {
-        TypeInto(form->cbxBaud->lineEdit(), c.baud);
-        PickWithMouse(form->cbxParity, c.parity);
+        TypeInto(Find<QComboBox>("cbxBaud").lineEdit(), c.baud);
+        PickWithMouse(&Find<QComboBox>("cbxParity"), c.parity);
         EXPECT_EQ(Serial().Com().Mode, c.mode);
         EXPECT_EQ(Indicator(), kGreen) << c.mode;
     }
@@ -101,10 +103,10 @@ TEST_F(ConnectionPanelTest, APortTypedAndEnteredConnects) {
         SCOPED_TRACE(typed);
         PickPort(QStringLiteral("odłączony"));
         ASSERT_EQ(Indicator(), kGrey);
-        TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(typed));
-        QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+        TypeInto(PortList().lineEdit(), QString::fromStdString(typed));
+        QTest::keyClick(PortList().lineEdit(), Qt::Key_Return);
         Settle();
-        EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+        EXPECT_EQ(Indicator(), kGreen) << IndicatorReason().toStdString();
         EXPECT_EQ(Serial().Com().PortPath, PortPathForName(sim->PortName()));
     }
 }
@@ -112,7 +114,7 @@ TEST_F(ConnectionPanelTest, APortTypedAndEnteredConnects) {
 // The reply time-out typed beside the lists counts from the next connect; the interval follows the rate.
 TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
     auto sim = StartSimulator();
-    EXPECT_EQ(form->eTimeout->text(), "40");
+    EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), "40");
     struct Case {
         const char* typed;
         const char* baud;
@@ -121,8 +123,8 @@ TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
     };
     for (const Case& c : {Case{"150", "19200", 150, 30}, Case{"abc", "19200", 40, 30}, Case{"20", "600", 40, 55}}) {
         SCOPED_TRACE(c.typed);
-        form->eTimeout->setText(c.typed);
-        form->cbxBaud->setEditText(c.baud);
+        Find<QLineEdit>("eTimeout").setText(c.typed);
+        Find<QComboBox>("cbxBaud").setEditText(c.baud);
         PickPort(QString::fromStdString(sim->PortName()));
         EXPECT_EQ(Indicator(), kGreen);
         EXPECT_EQ(Serial().Timeouts().ReadTotalTimeoutConstant, c.total);
@@ -132,10 +134,10 @@ TEST_F(ConnectionPanelTest, TheReplyTimeoutFieldTakesEffectAtTheNextConnect) {
 
 TEST_F(ConnectionPanelTest, ABaudOrParityPickActsOnThePortTextShown) {
     // No port chosen yet: the bare device prefix cannot be opened.
-    PickWithMouse(form->cbxBaud, "38400");
+    PickWithMouse(&Find<QComboBox>("cbxBaud"), "38400");
     EXPECT_EQ(Indicator(), kRed);
-    TypeInto(form->ComCBox->lineEdit(), "odłączony");
-    PickWithMouse(form->cbxParity, "even");
+    TypeInto(PortList().lineEdit(), "odłączony");
+    PickWithMouse(&Find<QComboBox>("cbxParity"), "even");
     EXPECT_EQ(Indicator(), kGrey) << "only disconnects, even with nothing open";
 
     auto sim = StartSimulator();
@@ -150,7 +152,7 @@ TEST_F(ConnectionPanelTest, APortThatCannotBeOpenedShowsRed) {
         PickPort(QString::fromLatin1(name));
         EXPECT_EQ(Indicator(), kRed) << name;
         EXPECT_FALSE(form->Connected());
-        EXPECT_FALSE(form->shConnect->toolTip().isEmpty()) << "the red square says why: " << name;
+        EXPECT_FALSE(IndicatorReason().isEmpty()) << "the red square says why: " << name;
     }
 }
 
@@ -160,7 +162,7 @@ TEST_F(ConnectionPanelTest, OdlaczonyClosesThePortAndShowsGrey) {
     ASSERT_EQ(Indicator(), kGreen);
     PickPort("odłączony");
     EXPECT_EQ(Indicator(), kGrey);
-    EXPECT_EQ(form->shConnect->toolTip(), "") << "no reason to give once disconnected";
+    EXPECT_EQ(IndicatorReason(), "") << "no reason to give once disconnected";
     EXPECT_FALSE(form->Connected());
 }
 
@@ -197,11 +199,11 @@ TEST_F(ConnectionPanelTest, AStoppedSimulatorShowsRedAndPickingThePortAgainRecon
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Indicator(), kRed);
     EXPECT_FALSE(form->Connected());
-    EXPECT_TRUE(form->shConnect->toolTip().contains("zniknął")) << "the red square says why";
+    EXPECT_TRUE(IndicatorReason().contains("zniknął")) << "the red square says why";
 
     auto again = StartSimulator("test.dat", {"--name", name});
     PickPort(QString::fromStdString(name));
-    EXPECT_EQ(form->ComCBox->currentText(), QString::fromStdString(name)) << "the field keeps the port picked";
+    EXPECT_EQ(PortList().currentText(), QString::fromStdString(name)) << "the field keeps the port picked";
     EXPECT_EQ(Indicator(), kGreen);
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Value(u"W1"), "42");
@@ -218,25 +220,25 @@ TEST_F(ConnectionPanelTest, EnterOnThePortShownReconnectsARestartedSimulator) {
     ASSERT_EQ(Indicator(), kRed);
 
     auto again = StartSimulator("test.dat", {"--name", name});
-    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
-    ASSERT_GE(form->ComCBox->findText(QString::fromStdString(name)), 1) << "the restarted port is listed";
-    ASSERT_EQ(form->ComCBox->currentText(), QString::fromStdString(name));
+    QTest::mouseClick(PortList().lineEdit(), Qt::LeftButton);
+    ASSERT_GE(PortList().findText(QString::fromStdString(name)), 1) << "the restarted port is listed";
+    ASSERT_EQ(PortList().currentText(), QString::fromStdString(name));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     Settle();
-    EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+    EXPECT_EQ(Indicator(), kGreen) << IndicatorReason().toStdString();
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(Value(u"W1"), "42");
 
     // Enter on the open port reopens it; a name the list completes is taken whole.
-    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(PortList().lineEdit(), Qt::LeftButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     Settle();
     EXPECT_EQ(Indicator(), kGreen);
-    TypeInto(form->ComCBox->lineEdit(), QString::fromStdString(name.substr(0, name.size() - 1)));
+    TypeInto(PortList().lineEdit(), QString::fromStdString(name.substr(0, name.size() - 1)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     Settle();
-    EXPECT_EQ(form->ComCBox->currentText(), QString::fromStdString(name));
-    EXPECT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+    EXPECT_EQ(PortList().currentText(), QString::fromStdString(name));
+    EXPECT_EQ(Indicator(), kGreen) << IndicatorReason().toStdString();
 }
 
 // The red indicator's tooltip tells why the port did not open; a green one has none.
@@ -254,7 +256,7 @@ TEST_F(ConnectionPanelTest, TheRedIndicatorsTooltipSaysWhy) {
     for (const auto& c : cases) {
         PickPort(c.port);
         EXPECT_EQ(Indicator(), c.reason.isEmpty() ? kGreen : kRed) << c.port.toStdString();
-        EXPECT_EQ(form->shConnect->toolTip(), c.reason) << c.port.toStdString();
+        EXPECT_EQ(IndicatorReason(), c.reason) << c.port.toStdString();
     }
 }
 

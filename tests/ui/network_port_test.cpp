@@ -41,8 +41,8 @@ TEST_F(NetworkPortTest, ATypedAddressConnectsAndReadsTheDemoMap) {
         SCOPED_TRACE(text);
         LogMenu(form->Wyczy1);
         TypeAddress(text);
-        ASSERT_EQ(Indicator(), kGreen) << Find<ShapeIndicator>("shConnect").toolTip().toStdString();
-        EXPECT_TRUE(Find<ShapeIndicator>("shConnect").toolTip().isEmpty());
+        ASSERT_EQ(Indicator(), kGreen) << IndicatorReason().toStdString();
+        EXPECT_TRUE(IndicatorReason().isEmpty());
 
         DoubleClick(IndexOf(u"Identyfikacja"));
         const QStringList lines = LogLines();
@@ -62,7 +62,7 @@ TEST_F(NetworkPortTest, ADroppedConnectionShowsRedStopsTheRecordingAndPickingAga
     sim->Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Indicator() == kRed; }, 10000));
     EXPECT_FALSE(form->Connected());
-    EXPECT_TRUE(Find<ShapeIndicator>("shConnect").toolTip().contains("Połączenie zerwane"))
+    EXPECT_TRUE(IndicatorReason().contains("Połączenie zerwane"))
         << "the red square says why";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->WinState().Recording; }, 10000));
     EXPECT_EQ(LogLines().last(), "") << "the recording ends with its closing empty line";

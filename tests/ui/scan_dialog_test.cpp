@@ -37,7 +37,7 @@ protected:
     }
 
     ScanDialog& OpenScanDialog() {
-        ClickButton(form->btScan);
+        ClickButton(&Find<QPushButton>("btScan"));
         ScanDialog* dialog = form->ScanForm();
         EXPECT_NE(dialog, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -161,10 +161,10 @@ TEST_F(ScanDialogTest, ADoubleClickedDeviceSetsTheWindowsLineAndAddressAndItsReg
 
     DoubleClickRow(d, 0);
     EXPECT_FALSE(d.isVisible()) << "the dialog closes";
-    EXPECT_EQ(form->cbxBaud->currentText(), "38400");
-    EXPECT_EQ(form->cbxParity->currentText(), "even");
+    EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "38400");
+    EXPECT_EQ(Find<QComboBox>("cbxParity").currentText(), "even");
     EXPECT_EQ(form->eSlave->text(), "17");
-    EXPECT_EQ(form->ComCBox->currentText().toStdString(), sim->PortName());
+    EXPECT_EQ(Find<QComboBox>("ComCBox").currentText().toStdString(), sim->PortName());
     Settle();
     ASSERT_EQ(Indicator(), kGreen);
     DoubleClick(IndexOf(u"I1"));
@@ -172,7 +172,7 @@ TEST_F(ScanDialogTest, ADoubleClickedDeviceSetsTheWindowsLineAndAddressAndItsReg
     EXPECT_TRUE(LogLines().contains("I1\t-2")) << LogLines().join('\n').toStdString();
 
     // Opened again, it shows the last results; Enter on one takes it as a double-click does.
-    PickWithMouse(form->cbxBaud, "9600");
+    PickWithMouse(&Find<QComboBox>("cbxBaud"), "9600");
     ScanDialog& again = OpenScanDialog();
     EXPECT_EQ(&again, &d);
     ASSERT_EQ(again.Results()->rowCount(), 1);
@@ -180,7 +180,7 @@ TEST_F(ScanDialogTest, ADoubleClickedDeviceSetsTheWindowsLineAndAddressAndItsReg
     QTest::keyClick(again.tvResults, Qt::Key_Down);
     QTest::keyClick(again.tvResults, Qt::Key_Return);
     EXPECT_FALSE(again.isVisible());
-    EXPECT_EQ(form->cbxBaud->currentText(), "38400");
+    EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "38400");
     Settle();
     EXPECT_EQ(Indicator(), kGreen);
 }
@@ -201,7 +201,7 @@ TEST_F(ScanDialogTest, ADeviceTakenDuringTheScanIsConnectedOnceTheScanHasLetTheP
     EXPECT_EQ(form->eSlave->text(), "5");
     Settle();
     EXPECT_EQ(Indicator(), kGreen);
-    EXPECT_EQ(form->cbxBaud->currentText(), "38400");
+    EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "38400");
 }
 
 TEST_F(ScanDialogTest, StopEndsTheScanWithin100MsOfTheProbeUnderWay) {
@@ -265,9 +265,9 @@ TEST_F(ScanDialogTest, OnAModbusTcpServerOnlyAddressesAreScanned) {
     EXPECT_EQ(Row(d, 1), (QStringList{"", "", "17", "wartość 42"}));
 
     DoubleClickRow(d, 1);
-    EXPECT_EQ(form->ComCBox->currentText().toStdString(), "tcp://" + address);
+    EXPECT_EQ(Find<QComboBox>("ComCBox").currentText().toStdString(), "tcp://" + address);
     EXPECT_EQ(form->eSlave->text(), "17");
-    EXPECT_EQ(form->eTimeout->text(), "100") << "the time-out the device answered within";
+    EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), "100") << "the time-out the device answered within";
     Settle();
     EXPECT_EQ(Indicator(), kGreen);
 }

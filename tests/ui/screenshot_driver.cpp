@@ -88,7 +88,7 @@ int main(int argc, char* argv[]) {
     Settle();
 
     form.Connection().ComCBoxEnter();
-    form.ComCBox->setEditText(port);
+    form.findChild<QComboBox*>("ComCBox")->setEditText(port);
     form.Connection().ComCBoxSelect();
     form.cbxDeviceEnter();
     form.cbxDevice->setEditText(device);

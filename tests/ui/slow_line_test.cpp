@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(SlowLineTest, AGroupReadKeepsTheWindowResponsiveAndAClickMeanwhileRunsAfterIt) {
-    ASSERT_EQ(Indicator(), kGreen) << form->shConnect->toolTip().toStdString();
+    ASSERT_EQ(Indicator(), kGreen) << IndicatorReason().toStdString();
     TimerGapWatch watch;
     DoubleClickNow(IndexOf(u"Pomiary"));
     ASSERT_TRUE(form->Busy()) << "the read runs on the worker, not in the click";
@@ -106,8 +106,9 @@ TEST_F(SlowLineTest, AGroupReadKeepsTheWindowResponsiveAndAClickMeanwhileRunsAft
 
 TEST_F(SlowLineTest, EscEndsAGroupWalkBeforeItsNextRequest) {
     // A request per register, so that the walk has a next request for Esc to come before.
-    QTest::mouseClick(form->cbxBlocks, Qt::LeftButton, {}, QPoint(8, form->cbxBlocks->height() / 2));
-    ASSERT_FALSE(form->cbxBlocks->isChecked());
+    auto& blocks = Find<QCheckBox>("cbxBlocks");
+    QTest::mouseClick(&blocks, Qt::LeftButton, {}, QPoint(8, blocks.height() / 2));
+    ASSERT_FALSE(blocks.isChecked());
     DoubleClickNow(IndexOf(u"Pomiary"));
     // The first value shows while the rest are still being read, and the status bar counts.
     ASSERT_TRUE(QTest::qWaitFor([&] { return LogHas(QStringLiteral("SIG\t")); }, 5000));
@@ -150,8 +151,9 @@ TEST_F(SlowLineTest, AConnectToAHostThatNeverAnswersKeepsTheWindowResponsive) {
     TimerGapWatch watch;
     QElapsedTimer took;
     took.start();
-    TypeInto(form->ComCBox->lineEdit(), QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
-    QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+    QLineEdit* port = Find<QComboBox>("ComCBox").lineEdit();
+    TypeInto(port, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
+    QTest::keyClick(port, Qt::Key_Return);
     EXPECT_LT(took.elapsed(), 500) << "the connect is not waited for in the window";
     Settle();
     EXPECT_LE(watch.LongestGapMs(), kLongestGapMs);
@@ -177,8 +179,9 @@ TEST_F(SlowLineTest, ClosingDuringAGroupReadEndsSoonAndWritesTheLog) {
 TEST_F(SlowLineTest, ClosingDuringAHangingConnectEndsWithinASecond) {
     LoopbackListener listener(0);
     FullAcceptQueue full(listener.Port());
-    TypeInto(form->ComCBox->lineEdit(), QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
-    QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+    QLineEdit* port = Find<QComboBox>("ComCBox").lineEdit();
+    TypeInto(port, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
+    QTest::keyClick(port, Qt::Key_Return);
     ASSERT_TRUE(form->Busy());
     QElapsedTimer took;
     took.start();

@@ -202,14 +202,15 @@ void WindowTest::RightClick(QWidget* widget, const QPoint& at) {
 }
 
 void WindowTest::PickPort(const QString& name) {
+    auto& ports = Find<QComboBox>("ComCBox");
     // Entering the list rebuilds its entries.
-    QTest::mouseClick(form->ComCBox->lineEdit(), Qt::LeftButton);
-    if (form->ComCBox->findText(name) >= 0) {
-        PickWithMouse(form->ComCBox, name);
+    QTest::mouseClick(ports.lineEdit(), Qt::LeftButton);
+    if (ports.findText(name) >= 0) {
+        PickWithMouse(&ports, name);
         return;
     }
-    TypeInto(form->ComCBox->lineEdit(), name);
-    QTest::keyClick(form->ComCBox->lineEdit(), Qt::Key_Return);
+    TypeInto(ports.lineEdit(), name);
+    QTest::keyClick(ports.lineEdit(), Qt::Key_Return);
     Settle();
 }
 

@@ -106,6 +106,8 @@ protected:
 
     QStringList LogLines() const;
     QColor Indicator() const { return Find<ShapeIndicator>("shConnect").Color(); }
+    // Why the connection square is red; empty for the other colours.
+    QString IndicatorReason() const { return Find<ShapeIndicator>("shConnect").toolTip(); }
 
     // The window's control of that object name, found as a user's tool would find it, not
     // through the window's members. Throws when there is none, which fails the test.

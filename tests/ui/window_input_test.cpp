@@ -73,7 +73,7 @@ protected:
 // opens at that first click all the same, with the entries the list gathers on entering, and the
 // pick goes through.
 TEST_F(WindowInputTest, AListOpensAtTheFirstClickIntoAnInactiveWindow) {
-    const std::pair<QComboBox*, QString> picks[] = {{form->ComCBox, QStringLiteral("odłączony")},
+    const std::pair<QComboBox*, QString> picks[] = {{&Find<QComboBox>("ComCBox"), QStringLiteral("odłączony")},
                                                     {form->cbxDevice, QStringLiteral("test.dat")}};
     for (const auto& [list, entry] : picks) {
         SCOPED_TRACE(list->objectName().toStdString());
@@ -125,7 +125,7 @@ TEST_F(WindowInputTest, ABrokenGroupReadLeavesTheTreeAlive) {
         EXPECT_TRUE(form->spbRec->isEnabled()) << "a MON register can be recorded";
 
         presenter.messages.clear();
-        PickWithMouse(form->ComCBox, "odłączony");
+        PickWithMouse(&Find<QComboBox>("ComCBox"), "odłączony");
         Click(IndexOf(u"Nastawy"));
         form->VT->collapseAll();
     }

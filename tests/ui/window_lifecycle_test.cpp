@@ -61,10 +61,10 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     EXPECT_EQ(w.WinState().RecPeriod, 1000);
     EXPECT_FALSE(w.Chart1->isVisible());
     EXPECT_EQ(w.GroupBox1->title(), " ");
-    EXPECT_EQ(w.cbxBaud->currentText(), "19200");
-    EXPECT_EQ(w.cbxParity->currentText(), "even");
-    EXPECT_EQ(w.ComCBox->currentText(), "");
-    EXPECT_EQ(w.shConnect->Color(), QColor(160, 160, 164));
+    EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "19200");
+    EXPECT_EQ(Find<QComboBox>("cbxParity").currentText(), "even");
+    EXPECT_EQ(Find<QComboBox>("ComCBox").currentText(), "");
+    EXPECT_EQ(Indicator(), QColor(160, 160, 164));
     EXPECT_TRUE(w.cbxSingleReg->isChecked());
     EXPECT_FALSE(w.cbCal->isChecked());
     for (QWidget* disabled : std::initializer_list<QWidget*>{w.ePeriod, w.eNode, w.spbRec, w.eVal, w.Button1})
@@ -90,7 +90,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     first.resize(900, 500);
     first.ePeriod->setText("250");
     first.eSlave->setText("17");
-    first.eTimeout->setText("250");
+    Find<QLineEdit>("eTimeout").setText("250");
     QApplication::processEvents();
     CloseWindow();
 
@@ -102,25 +102,25 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     EXPECT_EQ(second.ePeriod->text(), "250");
     EXPECT_EQ(second.WinState().RecPeriod, 250);
     EXPECT_EQ(second.eSlave->text(), "17");
-    EXPECT_EQ(second.eTimeout->text(), "250");
+    EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), "250");
 }
 
 // The port, the line settings and the device type chosen come back, the device's map loaded; the
 // port opens only when the user takes it.
 TEST_F(WindowLifecycleTest, ASecondRunShowsTheLastPortLineAndDeviceType) {
     SaveTestMap();
-    TForm1& first = OpenWindow();
+    OpenWindow();
     ChooseDevice("test.dat");
-    PickWithMouse(first.cbxBaud, "57600");
-    PickWithMouse(first.cbxParity, "odd");
-    TypeInto(first.ComCBox->lineEdit(), "tcp://127.0.0.1:1");
+    PickWithMouse(&Find<QComboBox>("cbxBaud"), "57600");
+    PickWithMouse(&Find<QComboBox>("cbxParity"), "odd");
+    TypeInto(Find<QComboBox>("ComCBox").lineEdit(), "tcp://127.0.0.1:1");
     CloseWindow();
 
     TForm1& second = OpenWindow();
-    EXPECT_EQ(second.ComCBox->currentText(), "tcp://127.0.0.1:1");
-    EXPECT_EQ(second.cbxBaud->currentText(), "57600");
-    EXPECT_EQ(second.cbxParity->currentText(), "odd");
-    EXPECT_EQ(second.cbxParity->currentIndex(), 2) << "the entry itself, which the line settings take";
+    EXPECT_EQ(Find<QComboBox>("ComCBox").currentText(), "tcp://127.0.0.1:1");
+    EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "57600");
+    EXPECT_EQ(Find<QComboBox>("cbxParity").currentText(), "odd");
+    EXPECT_EQ(Find<QComboBox>("cbxParity").currentIndex(), 2) << "the entry itself, which the line settings take";
     EXPECT_EQ(second.cbxDevice->currentText(), "test.dat");
     EXPECT_EQ(second.TreeModel()->rowCount(), 3) << "the map is loaded";
     EXPECT_FALSE(second.Connected());
@@ -132,7 +132,7 @@ TEST_F(WindowLifecycleTest, ASecondRunShowsTheLastPortLineAndDeviceType) {
     TForm1& third = OpenWindow();
     EXPECT_EQ(third.cbxDevice->currentText(), "");
     EXPECT_EQ(third.TreeModel()->rowCount(), 0);
-    EXPECT_EQ(third.ComCBox->currentText(), "tcp://127.0.0.1:1");
+    EXPECT_EQ(Find<QComboBox>("ComCBox").currentText(), "tcp://127.0.0.1:1");
     EXPECT_TRUE(presenter.errors.isEmpty()) << presenter.errors.join(u'|').toStdString();
 }
 
@@ -145,8 +145,8 @@ TEST_F(WindowLifecycleTest, StoredTimeoutIsReadLenientlyWithinItsRange) {
     for (const Case& c : {Case{"abc", "40"}, Case{"", "40"}, Case{"5", "40"}, Case{"$64", "100"}, Case{"99999", "10000"}}) {
         SCOPED_TRACE(c.stored);
         dir.WriteFile("kvb10cfg.INI", std::string("[Data]\nTimeout=") + c.stored + "\n");
-        TForm1& w = OpenWindow();
-        EXPECT_EQ(w.eTimeout->text(), c.shown);
+        OpenWindow();
+        EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), c.shown);
         CloseWindow();
     }
 }

@@ -138,14 +138,15 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
 // "Odczyt blokami" unchecked by a click stays so at the next start, and reaches the engine.
 TEST_F(WindowSettingsTest, BlockReadsCheckBoxIsKept) {
     TForm1& w = OpenWindow();
-    ASSERT_TRUE(w.cbxBlocks->isChecked());
-    QTest::mouseClick(w.cbxBlocks, Qt::LeftButton, {}, QPoint(8, w.cbxBlocks->height() / 2));
-    EXPECT_FALSE(w.cbxBlocks->isChecked());
+    auto& blocks = Find<QCheckBox>("cbxBlocks");
+    ASSERT_TRUE(blocks.isChecked());
+    QTest::mouseClick(&blocks, Qt::LeftButton, {}, QPoint(8, blocks.height() / 2));
+    EXPECT_FALSE(blocks.isChecked());
     EXPECT_FALSE(w.CurrentExchangeOptions().blockReads);
     CloseWindow();
 
     TForm1& again = OpenWindow();
-    EXPECT_FALSE(again.cbxBlocks->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("cbxBlocks").isChecked());
     EXPECT_FALSE(again.CurrentExchangeOptions().blockReads);
 }
 
