@@ -41,7 +41,7 @@ QString OutcomeText(const ActionResult& result) {
 void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
 
 ExchangeOptions TForm1::CurrentExchangeOptions() const {
-    return {eSlave->text().toStdU16String(), logPane_->LogChecked(),          logDebug->isChecked(),
+    return {eSlave->text().toStdU16String(), logPane_->LogChecked(),          logPane_->DebugChecked(),
             recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked(),
             connection_->ReadsInBlocks()};
 }

@@ -34,87 +34,86 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-LogPane::LogPane(QWidget* parent, LogPaneControls& controls) : c_(controls) {
-    c_.Memo1 = new QPlainTextEdit(parent);
-    c_.Memo1->setObjectName("Memo1");
-    c_.Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    c_.Memo1->setTabChangesFocus(false);
-    c_.Memo1->setToolTip(QStringLiteral("Okno logów"));
-    c_.Memo1->setFrameShape(QFrame::Panel);
-    c_.Memo1->setFrameShadow(QFrame::Plain);
-    QPalette palette = c_.Memo1->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    palette.setColor(QPalette::Text, Qt::black);
-    c_.Memo1->setPalette(palette);
+LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName("Memo1");
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(false);
+    setToolTip(QStringLiteral("Okno logów"));
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Plain);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+    colours.setColor(QPalette::Text, Qt::black);
+    setPalette(colours);
     BuildMenu();
 }
 
 void LogPane::BuildMenu() {
-    c_.Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    c_.MemoMenu = new QMenu(c_.Memo1);
-    c_.MemoMenu->setObjectName("MemoMenu");
-    c_.Wyczy1 = c_.MemoMenu->addAction(QStringLiteral("Wyczyść"));
-    c_.Wyczy1->setObjectName("Wyczy1");
-    c_.Kopiuj1 = c_.MemoMenu->addAction(QStringLiteral("Kopiuj"));
-    c_.Kopiuj1->setObjectName("Kopiuj1");
-    c_.Zapiszdopliku1 = c_.MemoMenu->addAction(QStringLiteral("Zapisz do pliku"));
-    c_.Zapiszdopliku1->setObjectName("Zapiszdopliku1");
-    c_.MemoMenu->addSeparator();
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    MemoMenu = new QMenu(this);
+    MemoMenu->setObjectName("MemoMenu");
+    Wyczy1 = MemoMenu->addAction(QStringLiteral("Wyczyść"));
+    Wyczy1->setObjectName("Wyczy1");
+    Kopiuj1 = MemoMenu->addAction(QStringLiteral("Kopiuj"));
+    Kopiuj1->setObjectName("Kopiuj1");
+    Zapiszdopliku1 = MemoMenu->addAction(QStringLiteral("Zapisz do pliku"));
+    Zapiszdopliku1->setObjectName("Zapiszdopliku1");
+    MemoMenu->addSeparator();
     const auto option = [this](const QString& text, const char* name, bool checked) {
-        QAction* action = c_.MemoMenu->addAction(text);
+        QAction* action = MemoMenu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(true);
         action->setChecked(checked);
         return action;
     };
-    c_.logMemo = option(QStringLiteral("Log"), "logMemo", true);
-    c_.logClearOnStart = option(QStringLiteral("Czysc Automatycznie"), "logClearOnStart", true);
-    c_.logDebug = option(QStringLiteral("Debug"), "logDebug", false);
+    logMemo = option(QStringLiteral("Log"), "logMemo", true);
+    logClearOnStart = option(QStringLiteral("Czysc Automatycznie"), "logClearOnStart", true);
+    logDebug = option(QStringLiteral("Debug"), "logDebug", false);
 
-    connect(c_.Memo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { c_.MemoMenu->popup(c_.Memo1->viewport()->mapToGlobal(at)); });
-    connect(c_.Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(); });
-    connect(c_.Kopiuj1, &QAction::triggered, this, [this] { Kopiuj1Click(); });
-    connect(c_.Zapiszdopliku1, &QAction::triggered, this, [this] { Zapiszdopliku1Click(); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { MemoMenu->popup(viewport()->mapToGlobal(at)); });
+    connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(); });
+    connect(Kopiuj1, &QAction::triggered, this, [this] { Kopiuj1Click(); });
+    connect(Zapiszdopliku1, &QAction::triggered, this, [this] { Zapiszdopliku1Click(); });
 }
 
 void LogPane::ResetLogPane() {
-    c_.Memo1->document()->setDocumentMargin(kTextInset);
+    document()->setDocumentMargin(kTextInset);
     EmptyLogPane();
-    const QFontMetricsF metrics(c_.Memo1->font());
-    c_.Memo1->setTabStopDistance(kTabStopDialogUnits * metrics.averageCharWidth() / 4.0);
-    c_.Memo1->viewport()->update();
+    const QFontMetricsF metrics(font());
+    setTabStopDistance(kTabStopDialogUnits * metrics.averageCharWidth() / 4.0);
+    viewport()->update();
 }
 
 void LogPane::EmptyLogPane() {
-    c_.Memo1->clear();
+    clear();
     paneHoldsOneEmptyLine_ = false;
 }
 
-bool LogPane::LogPaneEmpty() const { return c_.Memo1->document()->isEmpty() && !paneHoldsOneEmptyLine_; }
+bool LogPane::LogPaneEmpty() const { return document()->isEmpty() && !paneHoldsOneEmptyLine_; }
 
-int LogPane::LineCount() const { return LogPaneEmpty() ? 0 : c_.Memo1->document()->blockCount(); }
+int LogPane::LineCount() const { return LogPaneEmpty() ? 0 : document()->blockCount(); }
 
 void LogPane::AppendLogLine(const std::u16string& line) {
     const QString text = QString::fromStdU16String(line);
-    QTextDocument* document = c_.Memo1->document();
-    if (document->isEmpty() && paneHoldsOneEmptyLine_) {
+    QTextDocument* lines = document();
+    if (lines->isEmpty() && paneHoldsOneEmptyLine_) {
         // Appending would fill the empty first line instead of adding a line after it.
-        QTextCursor end(document);
+        QTextCursor end(lines);
         end.movePosition(QTextCursor::End);
         end.insertBlock();
         end.insertText(text);
     } else {
-        c_.Memo1->appendPlainText(text);
+        appendPlainText(text);
     }
-    paneHoldsOneEmptyLine_ = document->isEmpty();
+    paneHoldsOneEmptyLine_ = lines->isEmpty();
 }
 
 std::optional<QString> LogPane::SaveLogText(const QString& path) const {
     QByteArray bytes;
     // An empty pane still has one empty block, which is no line.
     if (!LogPaneEmpty()) {
-        for (QTextBlock block = c_.Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
             bytes += block.text().toUtf8();
             bytes += "\r\n";
         }
@@ -136,14 +135,14 @@ void LogPane::Wyczy1Click() {
 
 void LogPane::Kopiuj1Click() {
     // Only selects: the user copies with the platform's own key.
-    c_.Memo1->selectAll();
+    selectAll();
 }
 
 void LogPane::Zapiszdopliku1Click() {
-    QWidget* const window = c_.Memo1->window();
+    QWidget* const owner = window();
     const QString& start = saveDialogDirectory_;
-    const QString path = saveFileChooser_ ? saveFileChooser_(window, start)
-                                          : QFileDialog::getSaveFileName(window, QStringLiteral("Zapisz jako"), start);
+    const QString path = saveFileChooser_ ? saveFileChooser_(owner, start)
+                                          : QFileDialog::getSaveFileName(owner, QStringLiteral("Zapisz jako"), start);
     if (path.isEmpty()) return;
     if (const auto error = SaveLogText(path)) emit saveFailed(*error);
 }

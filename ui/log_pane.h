@@ -2,7 +2,6 @@
 // The log pane Memo1: its lines, its menu with the log options, and saving, copying and clearing.
 #include <QAction>
 #include <QMenu>
-#include <QObject>
 #include <QPlainTextEdit>
 #include <functional>
 #include <optional>
@@ -13,24 +12,10 @@ namespace kvb {
 // The save dialog of the log pane: returns the chosen file, or an empty text when cancelled.
 using SaveFileChooser = std::function<QString(QWidget* parent, const QString& startDirectory)>;
 
-// The pane's controls, named as on the form; the window holds them, the pane builds them.
-struct LogPaneControls {
-    QPlainTextEdit* Memo1 = nullptr;
-    QMenu* MemoMenu = nullptr;
-    QAction* Wyczy1 = nullptr;
-    QAction* Kopiuj1 = nullptr;
-    QAction* Zapiszdopliku1 = nullptr;
-    QAction* logMemo = nullptr;
-    QAction* logClearOnStart = nullptr;
-    QAction* logDebug = nullptr;
-};
-
-class LogPane : public QObject {
+class LogPane : public QPlainTextEdit {
     Q_OBJECT
 public:
-    // Builds Memo1 and its menu inside `parent` into `controls`; the pane itself is owned by the
-    // window object.
-    LogPane(QWidget* parent, LogPaneControls& controls);
+    explicit LogPane(QWidget* parent);
 
     void SetSaveFileChooser(SaveFileChooser chooser) { saveFileChooser_ = std::move(chooser); }
     void SetSaveDirectory(const QString& directory) { saveDialogDirectory_ = directory; }
@@ -41,8 +26,10 @@ public:
     void EmptyLogPane();
     bool LogPaneEmpty() const;
     // The "Log" option: whether exchanges and runs write their lines here.
-    bool LogChecked() const { return c_.logMemo->isChecked(); }
-    bool ClearsOnStart() const { return c_.logClearOnStart->isChecked(); }
+    bool LogChecked() const { return logMemo->isChecked(); }
+    // The "Debug" option: exchanges also log their frames.
+    bool DebugChecked() const { return logDebug->isChecked(); }
+    bool ClearsOnStart() const { return logClearOnStart->isChecked(); }
     // The pane's line count; none when empty.
     int LineCount() const;
     void AppendLogLine(const std::u16string& line);
@@ -62,7 +49,14 @@ signals:
 private:
     void BuildMenu();
 
-    LogPaneControls& c_;
+    QMenu* MemoMenu = nullptr;
+    QAction* Wyczy1 = nullptr;
+    QAction* Kopiuj1 = nullptr;
+    QAction* Zapiszdopliku1 = nullptr;
+    QAction* logMemo = nullptr;
+    QAction* logClearOnStart = nullptr;
+    QAction* logDebug = nullptr;
+
     SaveFileChooser saveFileChooser_;
     QString saveDialogDirectory_;
     // The text control cannot tell an empty pane from one holding a single empty line.

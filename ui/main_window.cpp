@@ -105,9 +105,9 @@ void TForm1::BuildLayout() {
     auto* panes = Named(new QSplitter(Qt::Horizontal, Panel1), "PaneSplitter");
     panes->setChildrenCollapsible(false);
     BuildTree();
-    logPane_ = std::make_unique<LogPane>(this, *this);
+    logPane_ = new LogPane(this);
     panes->addWidget(VT);
-    panes->addWidget(Memo1);
+    panes->addWidget(logPane_);
     panes->setStretchFactor(0, 0);
     panes->setStretchFactor(1, 1);
     panes->setSizes({439, 800 - 439 - 8 - 265});
@@ -315,11 +315,11 @@ void TForm1::ConnectSignals() {
     });
 
     // "Wyczyść" also takes the calibration chart's bars away.
-    connect(logPane_.get(), &LogPane::cleared, this, [this] {
+    connect(logPane_, &LogPane::cleared, this, [this] {
         recorder_->ClearCalibrationBars();
         Chart1->hide();
     });
-    connect(logPane_.get(), &LogPane::saveFailed, this, [this](const QString& error) { ShowError(error); });
+    connect(logPane_, &LogPane::saveFailed, this, [this](const QString& error) { ShowError(error); });
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {

@@ -45,9 +45,7 @@
 namespace kvb {
 
 // The panels own their controls, named as on the form; the window's own controls are declared below.
-class TForm1 : public QWidget,
-               public RecordingWindow,
-               public LogPaneControls {
+class TForm1 : public QWidget, public RecordingWindow {
     Q_OBJECT
 public:
     // `files`: where the device maps lie and where settings and log go (tests pass a temporary one).
@@ -229,9 +227,9 @@ private:
     unsigned mapGeneration_ = 0;
     bool closed_ = false;
     ScanDialog* scanDialog_ = nullptr;  // a child, made at the first "Szukaj"
-    // The parts go before the widgets they drive, so no widget's last signal reaches a part.
-    std::unique_ptr<LogPane> logPane_;
+    LogPane* logPane_ = nullptr;
     ConnectionPanel* connection_ = nullptr;
+    // Goes before the widgets it drives, so no widget's last signal reaches it.
     std::unique_ptr<Recorder> recorder_;
 };
 

@@ -301,7 +301,7 @@ TEST_F(CalibrationTest, WyczyscHidesTheChartAndTheNextBarShowsTheFullCount) {
     Script({IntReply(100), IntReply(100), IntReply(100)});
     StartRun();
     Tick();
-    LogMenu(form->Wyczy1);
+    LogMenu("Wyczy1");
     EXPECT_FALSE(form->Chart1->isVisible());
     EXPECT_TRUE(Chart().Series1().empty());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
@@ -339,7 +339,7 @@ TEST_F(CalibrationTest, ARunThatCannotStartTakesNoRoomForTheEmptyChartAndStaysCh
         EXPECT_FALSE(form->WinState().Recording);
         QTest::mouseClick(form->spbRec, Qt::LeftButton);
         EXPECT_FALSE(form->cbCal->isChecked());
-        LogMenu(form->Wyczy1);
+        LogMenu("Wyczy1");
     }
 }
 

@@ -23,26 +23,28 @@ protected:
 };
 
 TEST_F(LogPaneTest, ThePaneIsInsetWithTabStopsEvery45DialogUnits) {
-    EXPECT_EQ(form->Memo1->document()->documentMargin(), 10);
-    const QFontMetricsF metrics(form->Memo1->font());
-    EXPECT_DOUBLE_EQ(form->Memo1->tabStopDistance(), 45 * metrics.averageCharWidth() / 4);
-    EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_FALSE(form->Memo1->tabChangesFocus());
+    const auto& pane = Find<QPlainTextEdit>("Memo1");
+    EXPECT_EQ(pane.document()->documentMargin(), 10);
+    const QFontMetricsF metrics(pane.font());
+    EXPECT_DOUBLE_EQ(pane.tabStopDistance(), 45 * metrics.averageCharWidth() / 4);
+    EXPECT_EQ(pane.lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(pane.tabChangesFocus());
 }
 
 TEST_F(LogPaneTest, WyczyscEmptiesThePaneAndHidesTheChart) {
     form->SetCalibrationView(true);
-    LogMenu(form->Wyczy1);
+    LogMenu("Wyczy1");
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_FALSE(form->Chart1->isVisible());
     EXPECT_EQ(form->GroupBox1->title(), " Kalibracja ") << "the caption is left alone";
-    EXPECT_EQ(form->Memo1->document()->documentMargin(), 10);
+    EXPECT_EQ(Find<QPlainTextEdit>("Memo1").document()->documentMargin(), 10);
 }
 
 TEST_F(LogPaneTest, KopiujSelectsAllAndLeavesTheClipboard) {
     QApplication::clipboard()->setText("before");
-    LogMenu(form->Kopiuj1);
-    EXPECT_EQ(form->Memo1->textCursor().selectedText().size(), form->Memo1->toPlainText().size());
+    LogMenu("Kopiuj1");
+    const auto& pane = Find<QPlainTextEdit>("Memo1");
+    EXPECT_EQ(pane.textCursor().selectedText().size(), pane.toPlainText().size());
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
 
@@ -54,7 +56,7 @@ TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
         startedIn = start;
         return QString::fromStdString(target.string());
     });
-    LogMenu(form->Zapiszdopliku1);
+    LogMenu("Zapiszdopliku1");
     EXPECT_EQ(startedIn, QString::fromStdString(dir.Path().string()));
     QFile file(QString::fromStdString(target.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -63,7 +65,7 @@ TEST_F(LogPaneTest, ZapiszWritesTheLinesWithCrLfInUtf8) {
 }
 
 TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
-    LogMenu(form->Wyczy1);
+    LogMenu("Wyczy1");
     EXPECT_TRUE(form->Log().LogPaneEmpty());
     form->AppendLogLine(u"");
     EXPECT_FALSE(form->Log().LogPaneEmpty()) << "one empty line is a line";
@@ -71,7 +73,7 @@ TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
     form->AppendLogLine(u"SIG\t4,05");
     const std::filesystem::path target = dir / "zapis.txt";
     form->SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(target.string()); });
-    LogMenu(form->Zapiszdopliku1);
+    LogMenu("Zapiszdopliku1");
     QFile file(QString::fromStdString(target.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\r\n\r\nSIG\t4,05\r\n"));
@@ -79,28 +81,28 @@ TEST_F(LogPaneTest, EmptyLinesAtTheStartOfAnEmptyPaneAreKept) {
 
 TEST_F(LogPaneTest, CancellingTheDialogWritesNothing) {
     form->SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
-    LogMenu(form->Zapiszdopliku1);
+    LogMenu("Zapiszdopliku1");
     EXPECT_TRUE(presenter.errors.isEmpty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
 }
 
 TEST_F(LogPaneTest, AFailedWriteReportsTheSystemsErrorAndKeepsThePane) {
-    const QString before = form->Memo1->toPlainText();
+    const QString before = Find<QPlainTextEdit>("Memo1").toPlainText();
     const QString target = QString::fromStdString((dir / "missing" / "log.txt").string());
     form->SetSaveFileChooser([&](QWidget*, const QString&) { return target; });
-    LogMenu(form->Zapiszdopliku1);
+    LogMenu("Zapiszdopliku1");
     ASSERT_EQ(presenter.errors.size(), 1);
     EXPECT_EQ(presenter.errors[0], QString("Cannot create file \"%1\". No such file or directory").arg(target));
-    EXPECT_EQ(form->Memo1->toPlainText(), before);
+    EXPECT_EQ(Find<QPlainTextEdit>("Memo1").toPlainText(), before);
 }
 
 TEST_F(LogPaneTest, OptionsToggleTheirOwnMarks) {
-    LogMenu(form->logDebug);
-    LogMenu(form->logMemo);
+    LogMenu("logDebug");
+    LogMenu("logMemo");
     EXPECT_TRUE(form->CurrentExchangeOptions().debug);
     EXPECT_FALSE(form->CurrentExchangeOptions().log);
-    LogMenu(form->logClearOnStart);
-    EXPECT_FALSE(form->logClearOnStart->isChecked());
+    LogMenu("logClearOnStart");
+    EXPECT_FALSE(Find<QAction>("logClearOnStart").isChecked());
 }
 
 }  // namespace

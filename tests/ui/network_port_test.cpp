@@ -39,7 +39,7 @@ TEST_F(NetworkPortTest, ATypedAddressConnectsAndReadsTheDemoMap) {
     ChooseDevice("demo.dat");
     for (const std::string& text : {"tcp://" + address, "rtu+tcp://" + gateway}) {
         SCOPED_TRACE(text);
-        LogMenu(form->Wyczy1);
+        LogMenu("Wyczy1");
         TypeAddress(text);
         ASSERT_EQ(Indicator(), kGreen) << IndicatorReason().toStdString();
         EXPECT_TRUE(IndicatorReason().isEmpty());

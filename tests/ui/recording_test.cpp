@@ -101,7 +101,7 @@ TEST_F(RecordingTest, WithNoReadableRegisterFocusedTheButtonStaysDownAndStartsNo
             form->VT->setCurrentIndex({});
         else
             Click(IndexOf(name));
-        LogMenu(form->Wyczy1);
+        LogMenu("Wyczy1");
         form->AppendLogLine(u"przed");
         form->spbRec->setEnabled(true);
         PressRecordButton();
@@ -117,8 +117,8 @@ TEST_F(RecordingTest, WithNoReadableRegisterFocusedTheButtonStaysDownAndStartsNo
 TEST_F(RecordingTest, ANameNoNodeCarriesLogsErrAndStartsNothing) {
     Connect();
     for (const bool log : {true, false}) {
-        SetLogOption(form->logMemo, log);
-        LogMenu(form->Wyczy1);
+        SetLogOption("logMemo", log);
+        LogMenu("Wyczy1");
         Click(IndexOf(u"STALA"));
         form->eNode->setText("BRAK");  // as left by a register of an earlier map
         PressRecordButton();
@@ -138,15 +138,15 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
     };
     for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
         SCOPED_TRACE(testing::Message() << "Log " << c.log << ", Czysc Automatycznie " << c.clearOnStart);
-        LogMenu(form->Wyczy1);
+        LogMenu("Wyczy1");
         form->AppendLogLine(u"stara linia");
-        SetLogOption(form->logMemo, c.log);
-        SetLogOption(form->logClearOnStart, c.clearOnStart);
+        SetLogOption("logMemo", c.log);
+        SetLogOption("logClearOnStart", c.clearOnStart);
 
-        const double tabStops = form->Memo1->tabStopDistance();
+        const double tabStops = Find<QPlainTextEdit>("Memo1").tabStopDistance();
         RecordFromMenu(u"STALA");
-        EXPECT_EQ(form->Memo1->document()->documentMargin(), 10) << "emptying keeps the margins";
-        EXPECT_EQ(form->Memo1->tabStopDistance(), tabStops);
+        EXPECT_EQ(Find<QPlainTextEdit>("Memo1").document()->documentMargin(), 10) << "emptying keeps the margins";
+        EXPECT_EQ(Find<QPlainTextEdit>("Memo1").tabStopDistance(), tabStops);
         EXPECT_TRUE(form->spbRec->isChecked());
         EXPECT_TRUE(form->WinState().Recording);
         EXPECT_EQ(MarkedNode(form->WinState().RecNode), Node(u"STALA"));
@@ -378,7 +378,7 @@ TEST_F(RecordingTest, AppendingStaysConstantTimeOver100000Lines) {
         if (i % 1000 == 0) QApplication::processEvents();
     }
     const qint64 lastNs = clock.nsecsElapsed();
-    EXPECT_EQ(form->Memo1->document()->blockCount(), kLines);
+    EXPECT_EQ(Find<QPlainTextEdit>("Memo1").document()->blockCount(), kLines);
     const double firstPerLine = static_cast<double>(firstNs) / kSample / 1000.0;
     const double lastPerLine = static_cast<double>(lastNs) / kSample / 1000.0;
     RecordProperty("first_10000_us_per_line", QString::number(firstPerLine, 'f', 2).toStdString());

@@ -168,9 +168,9 @@ TEST_F(RegisterTreeWindowTest, ADoubleClickOnAGroupReadsItRegisterByRegister) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
 
     // "Debug" gives request and reply; "Log" off drops the framing lines.
-    LogMenu(form->Wyczy1);
-    LogMenu(form->logDebug);
-    LogMenu(form->logMemo);
+    LogMenu("Wyczy1");
+    LogMenu("logDebug");
+    LogMenu("logMemo");
     DoubleClick(IndexOf(u"Odczyty"));
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 6);
@@ -316,7 +316,7 @@ TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
 
 TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {
     auto sim = ConnectToSimulator();
-    LogMenu(form->logDebug);
+    LogMenu("logDebug");
     ClickButton(form->btReset);
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 1);

@@ -182,14 +182,14 @@ void WindowTest::ClickMenuItem(QAction* item) {
     Settle();
 }
 
-void WindowTest::LogMenu(QAction* item) {
-    QWidget* pane = form->Memo1->viewport();
+void WindowTest::LogMenu(const char* item) {
+    QWidget* pane = Find<QPlainTextEdit>("Memo1").viewport();
     RightClick(pane, QPoint(pane->width() / 2, pane->height() / 2));
-    ClickMenuItem(item);
+    ClickMenuItem(&Find<QAction>(item));
 }
 
-void WindowTest::SetLogOption(QAction* option, bool on) {
-    if (option->isChecked() != on) LogMenu(option);
+void WindowTest::SetLogOption(const char* option, bool on) {
+    if (Find<QAction>(option).isChecked() != on) LogMenu(option);
 }
 
 void WindowTest::RightClick(QWidget* widget, const QPoint& at) {
@@ -290,7 +290,7 @@ void WindowTest::TreeKey(Qt::Key key) {
 
 QStringList WindowTest::LogLines() const {
     if (form->Log().LogPaneEmpty()) return {};
-    return form->Memo1->toPlainText().split(u'\n');
+    return Find<QPlainTextEdit>("Memo1").toPlainText().split(u'\n');
 }
 
 }  // namespace kvb::test

@@ -79,10 +79,10 @@ protected:
     static void ClickButton(QAbstractButton* button);
     // Clicks an item of the pop-up menu that is open now.
     static void ClickMenuItem(QAction* item);
-    // Right-clicks into the log pane and chooses an item of its menu.
-    void LogMenu(QAction* item);
-    // Checks or unchecks an option of the log pane's menu through the menu.
-    void SetLogOption(QAction* option, bool on);
+    // Right-clicks into the log pane and chooses the item of its menu with that object name.
+    void LogMenu(const char* item);
+    // Checks or unchecks the option of the log pane's menu with that object name, through the menu.
+    void SetLogOption(const char* option, bool on);
     static void RightClick(QWidget* widget, const QPoint& at);
 
     // Picks the port from its list; a name that is not listed is typed and taken by picking the

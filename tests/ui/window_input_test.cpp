@@ -113,7 +113,7 @@ TEST_F(WindowInputTest, ABrokenGroupReadLeavesTheTreeAlive) {
             PickPort(QString::fromStdString(sim->PortName()));
             if (c.reloadMap) ChooseDevice("test.dat");
         }
-        LogMenu(form->Wyczy1);
+        LogMenu("Wyczy1");
 
         Click(IndexOf(u"ADR"));
         EXPECT_EQ(form->eNode->text(), "ADR");
@@ -243,7 +243,7 @@ TEST_F(WindowInputTest, TheKeyboardPicksReadsAndEdits) {
     EXPECT_EQ(LogLines().first(), "Odczyty:") << "Enter on a group reads the group";
     EXPECT_EQ(LogLines().size(), 8);
 
-    LogMenu(form->Wyczy1);
+    LogMenu("Wyczy1");
     form->VT->expand(IndexOf(u"Nastawy"));
     Click(IndexOf(u"Nastawy"));
     TreeKey(Qt::Key_Down);

@@ -69,9 +69,9 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     EXPECT_FALSE(w.cbCal->isChecked());
     for (QWidget* disabled : std::initializer_list<QWidget*>{w.ePeriod, w.eNode, w.spbRec, w.eVal, w.Button1})
         EXPECT_FALSE(disabled->isEnabled()) << disabled->objectName().toStdString();
-    EXPECT_TRUE(w.logMemo->isChecked());
-    EXPECT_TRUE(w.logClearOnStart->isChecked());
-    EXPECT_FALSE(w.logDebug->isChecked());
+    EXPECT_TRUE(Find<QAction>("logMemo").isChecked());
+    EXPECT_TRUE(Find<QAction>("logClearOnStart").isChecked());
+    EXPECT_FALSE(Find<QAction>("logDebug").isChecked());
     CloseWindow();
 
     const QSettings ini(QString::fromStdString((dir / "kvb10cfg.INI").string()), QSettings::IniFormat);
