@@ -17,13 +17,13 @@ std::vector<std::string> DirectoryTexts(const std::vector<std::filesystem::path>
 }  // namespace
 
 void TForm1::cbxDeviceEnter() {
-    ReplaceEntriesKeepingText(cbxDevice, ListDeviceTypes(DirectoryTexts(files_.mapDirectories)));
+    transducer_->OfferDeviceTypes(ListDeviceTypes(DirectoryTexts(files_.mapDirectories)));
 }
 
 void TForm1::cbxDeviceSelect() {
     SetCalibrationView(false);
     const std::string path =
-        FindDeviceType(DirectoryTexts(files_.mapDirectories), cbxDevice->currentText().toStdString());
+        FindDeviceType(DirectoryTexts(files_.mapDirectories), transducer_->DeviceType().toStdString());
     std::unique_ptr<OpenedMapFile> file;
     try {
         // Opened first: a file that cannot be opened leaves the previous map and state as they were.
@@ -57,12 +57,12 @@ void TForm1::RestoreDeviceType(const QString& name) {
     if (name.isEmpty() ||
         !std::filesystem::is_regular_file(FindDeviceType(DirectoryTexts(files_.mapDirectories), name.toStdString()), ignored))
         return;
-    cbxDevice->setEditText(name);
+    transducer_->ShowDeviceType(name);
     cbxDeviceSelect();
 }
 
 void TForm1::eSlaveChange() {
-    if (!cbxDevice->currentText().isEmpty()) cbxDeviceSelect();
+    if (!transducer_->DeviceType().isEmpty()) cbxDeviceSelect();
 }
 
 }  // namespace kvb

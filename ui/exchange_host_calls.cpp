@@ -41,7 +41,7 @@ QString OutcomeText(const ActionResult& result) {
 void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
 
 ExchangeOptions TForm1::CurrentExchangeOptions() const {
-    return {eSlave->text().toStdU16String(), logPane_->LogChecked(),          logPane_->DebugChecked(),
+    return {transducer_->SlaveAddress().toStdU16String(), logPane_->LogChecked(),          logPane_->DebugChecked(),
             recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked(),
             connection_->ReadsInBlocks()};
 }
@@ -152,8 +152,8 @@ void TForm1::RestartHighlightTimer() { HighlightTimer->start(); }
 void TForm1::AddCalibrationValue(const std::u16string& value) { recorder_->AddCalibrationValue(value); }
 
 std::array<std::u16string, 2> TForm1::RecordingHeader(const RegisterDescriptor& recorded) const {
-    return RecordingHeaderLines(LocalTimeNow(), cbxDevice->currentText().toStdU16String(),
-                                eSlave->text().toStdU16String(), recorded, logFormat);
+    return RecordingHeaderLines(LocalTimeNow(), transducer_->DeviceType().toStdU16String(),
+                                transducer_->SlaveAddress().toStdU16String(), recorded, logFormat);
 }
 
 void TForm1::ApplyRegisterUpdate(const RegisterUpdate& update) {

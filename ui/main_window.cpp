@@ -61,10 +61,7 @@ TForm1::TForm1(const ProgramFiles& files, QWidget* parent)
 
 TForm1::~TForm1() {
     // The children outlive this part of the window; none of their last signals may reach it.
-    for (QObject* child : findChildren<QObject*>()) {
-        child->removeEventFilter(this);
-        QObject::disconnect(child, nullptr, this, nullptr);
-    }
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     // The worker's thread ends first (a walk stops before its next request); the link goes with it.
     worker_.reset();
 }
@@ -135,10 +132,10 @@ void TForm1::BuildLayout() {
     panel3Layout->setContentsMargins(0, 4, 6, 4);
     panel3Layout->setSpacing(4);
     connection_ = new ConnectionPanel(Panel3, *worker_);
-    BuildTransducerPanel(Panel3);
+    transducer_ = new TransducerPanel(Panel3);
     BuildRecordingPanel(Panel3);
     panel3Layout->addWidget(connection_);
-    panel3Layout->addWidget(GroupBox2);
+    panel3Layout->addWidget(transducer_);
     panel3Layout->addWidget(GroupBox1, 1);
     column->setWidget(Panel3);
     root->addWidget(column);
@@ -146,22 +143,6 @@ void TForm1::BuildLayout() {
     HighlightTimer = Named(new QTimer(this), "HighlightTimer");
     HighlightTimer->setInterval(500);
     HighlightTimer->setSingleShot(true);
-}
-
-void TForm1::BuildTransducerPanel(QWidget* column) {
-    QGridLayout* grid = nullptr;
-    GroupBox2 = ColumnGroup(column, QStringLiteral(" Przetwornik "), "GroupBox2", grid);
-    GroupBox2->setFixedHeight(152);
-
-    cbxDevice = EditableList(GroupBox2, "cbxDevice");
-    eSlave = Named(new QLineEdit(QStringLiteral("1"), GroupBox2), "eSlave");
-    btReset = Named(new QPushButton(QStringLiteral("Reset"), GroupBox2), "btReset");
-
-    grid->addWidget(NavyLabel(QStringLiteral("Typ:"), GroupBox2), 0, 0);
-    grid->addWidget(cbxDevice, 0, 1, 1, 2);
-    grid->addWidget(NavyLabel(QStringLiteral("Adres:"), GroupBox2), 1, 0);
-    grid->addWidget(eSlave, 1, 1);
-    grid->addWidget(btReset, 1, 2);
 }
 
 void TForm1::BuildRecordingPanel(QWidget* column) {
@@ -250,15 +231,15 @@ void TForm1::BuildTree() {
 }
 
 void TForm1::ConnectSignals() {
-    cbxDevice->installEventFilter(this);
     // Disconnecting, or finding the device gone, stops a recording before the port closes.
     connect(connection_, &ConnectionPanel::closing, this, [this] {
         if (marks_.Recording) recorder_->StopRecording();
     });
-    connect(cbxDevice, &QComboBox::activated, this, [this] { cbxDeviceSelect(); });
+    connect(transducer_, &TransducerPanel::deviceListEntered, this, [this] { cbxDeviceEnter(); });
+    connect(transducer_, &TransducerPanel::deviceTypePicked, this, [this] { cbxDeviceSelect(); });
     connect(connection_, &ConnectionPanel::scanAsked, this, [this] { btScanClick(); });
-    connect(eSlave, &QLineEdit::textChanged, this, [this] { eSlaveChange(); });
-    connect(btReset, &QPushButton::clicked, this, [this] { btResetClick(); });
+    connect(transducer_, &TransducerPanel::slaveAddressChanged, this, [this] { eSlaveChange(); });
+    connect(transducer_, &TransducerPanel::resetClicked, this, [this] { btResetClick(); });
     connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(HighlightTimer, &QTimer::timeout, this, [this] { HighlightTick(); });
@@ -357,7 +338,7 @@ void TForm1::FormCreate() {
     // The tree fills its panel's height; the stored height is only carried on to the next run.
     ePeriod->setText(settings.Interval);
     marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
-    eSlave->setText(settings.Slave);
+    transducer_->ShowSlaveAddress(settings.Slave);
     connection_->RestoreChoices(settings);
 
     logFormat = LogFormatSettings{};
@@ -385,9 +366,9 @@ void TForm1::FormClose() {
     settings.Width = width();
     settings.Split = VT->height();
     settings.Interval = ePeriod->text();
-    settings.Slave = eSlave->text();
+    settings.Slave = transducer_->SlaveAddress();
     connection_->SaveChoices(settings);
-    settings.Device = cbxDevice->currentText();
+    settings.Device = transducer_->DeviceType();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
@@ -427,11 +408,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
         FormClose();
     }
     event->accept();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cbxDevice && EntersList(cbxDevice, event)) cbxDeviceEnter();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::ShowError(const QString& message) { presenter_->ShowError(this, message); }

@@ -1,9 +1,9 @@
 #pragma once
 // The main window: register tree, log pane, calibration chart, and the right-hand column with the
-// connection, the transducer and recording. It composes the connection panel, the log pane and the
-// recorder, each with its own handlers; its own handlers (tree, device list, writing) live in
-// main_window.cpp, register_tree_handlers.cpp, device_catalogue_handlers.cpp and
-// exchange_host_calls.cpp. Every handler keeps the name of the form's event.
+// connection, the transducer and recording. It composes the connection panel, the transducer panel,
+// the log pane and the recorder; its own handlers (tree, device list, writing) live in main_window.cpp,
+// register_tree_handlers.cpp, device_catalogue_handlers.cpp and exchange_host_calls.cpp. Every
+// handler keeps the name of the form's event.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +41,7 @@
 #include "ui/register_tree_view.h"
 #include "ui/scan_dialog.h"
 #include "ui/shape_indicator.h"
+#include "ui/transducer_panel.h"
 
 namespace kvb {
 
@@ -143,10 +144,6 @@ public:
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
     QWidget* Panel3 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QComboBox* cbxDevice = nullptr;
-    QLineEdit* eSlave = nullptr;
-    QPushButton* btReset = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QLineEdit* ePeriod = nullptr;
     QLineEdit* eNode = nullptr;
@@ -170,11 +167,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
-    void BuildTransducerPanel(QWidget* column);
     void BuildRecordingPanel(QWidget* column);
     void BuildTree();
     void ConnectSignals();
@@ -229,6 +224,7 @@ private:
     ScanDialog* scanDialog_ = nullptr;  // a child, made at the first "Szukaj"
     LogPane* logPane_ = nullptr;
     ConnectionPanel* connection_ = nullptr;
+    TransducerPanel* transducer_ = nullptr;
     // Goes before the widgets it drives, so no widget's last signal reaches it.
     std::unique_ptr<Recorder> recorder_;
 };

@@ -21,14 +21,14 @@ void TForm1::btScanClick() {
     const bool mapChosen = map_.First() != nullptr;
     // The time-out as Connect takes it: the field's serial default stands for the network's own.
     scanDialog_->Prepare({connection_->PortText(), ProbeForMap(mapChosen ? &map_ : nullptr),
-                          mapChosen ? cbxDevice->currentText() : QString(),
+                          mapChosen ? transducer_->DeviceType() : QString(),
                           connection_->ChosenReplyTimeout().value_or(kNetworkReplyTimeoutMs)});
     scanDialog_->open();
 }
 
 void TForm1::UseFoundDevice(const ScanChoice& choice) {
     connection_->ShowFoundLine(choice);
-    eSlave->setText(QString::number(choice.hit.address));
+    transducer_->ShowSlaveAddress(QString::number(choice.hit.address));
     connection_->Connect();
 }
 

@@ -347,7 +347,7 @@ TEST_F(CalibrationTest, AfterResetTheButtonStaysDownAndEveryReplyStillCounts) {
     Prepare();
     Script({IntReply(100), ResetEcho()});
     StartRun();
-    QTest::mouseClick(form->btReset, Qt::LeftButton);
+    QTest::mouseClick(&Find<QPushButton>("btReset"), Qt::LeftButton);
     Settle();
     EXPECT_FALSE(form->WinState().Recording);
     EXPECT_FALSE(form->RecordingTimer->isActive());

@@ -51,19 +51,19 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
     for (const bool keyboard : {false, true}) {
         SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
         if (form->Connected()) PickWithMouse(&PortList(), "odłączony");
-        form->cbxDevice->setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
+        Find<QComboBox>("cbxDevice").setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
         form->VT->setFocus(Qt::OtherFocusReason);
         if (keyboard) {
             PickWithKeyboard(&PortList(), port);
-            PickWithKeyboard(form->cbxDevice, "test.dat");
+            PickWithKeyboard(&Find<QComboBox>("cbxDevice"), "test.dat");
         } else {
             PickWithMouse(&PortList(), port);
-            PickWithMouse(form->cbxDevice, "test.dat");
+            PickWithMouse(&Find<QComboBox>("cbxDevice"), "test.dat");
         }
         EXPECT_EQ(PortList().currentText(), port);
         EXPECT_EQ(Indicator(), kGreen);
         EXPECT_TRUE(form->Connected());
-        EXPECT_EQ(form->cbxDevice->currentText(), "test.dat");
+        EXPECT_EQ(Find<QComboBox>("cbxDevice").currentText(), "test.dat");
         EXPECT_EQ(form->TreeModel()->rowCount(), 3) << "the map is loaded";
     }
 }

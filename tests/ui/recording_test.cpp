@@ -180,7 +180,7 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
 TEST_F(RecordingTest, TheHeaderNamesTheDeviceSlaveAndRegister) {
     auto served = StartSimulator("rec.dat", {"--slave", "12"});
     ChooseDevice("rec.dat");
-    TypeInto(form->eSlave, "12");
+    TypeInto(&Find<QLineEdit>("eSlave"), "12");
     PickPort(QString::fromStdString(served->PortName()));
     Click(IndexOf(u"SIG"));
     PressRecordButton();
@@ -217,7 +217,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
         std::function<void()> stop;
     };
     for (const Case& c : {Case{"disconnect", [&] { PickPort("odłączony"); }},
-                          Case{"reset", [&] { ClickButton(form->btReset); }}}) {
+                          Case{"reset", [&] { ClickButton(&Find<QPushButton>("btReset")); }}}) {
         SCOPED_TRACE(c.name);
         if (!form->Connected()) PickPort(QString::fromStdString(port));
         RecordFromMenu(u"STALA");
@@ -291,7 +291,7 @@ TEST_F(RecordingTest, AReloadedMapEndsTheRecordingAndTheMenuWaitsForAClick) {
 
 TEST_F(RecordingTest, ASlaveTextThatIsNoNumberEndsTheStartInTheErrorBox) {
     Connect();
-    TypeInto(form->eSlave, "abc");
+    TypeInto(&Find<QLineEdit>("eSlave"), "abc");
     RecordFromMenu(u"STALA");
     EXPECT_EQ(presenter.errors, QStringList{"'abc' is not a valid integer value"});
     ExpectIdle("start failed");
@@ -303,8 +303,8 @@ TEST_F(RecordingTest, ASlaveTextBrokenDuringARecordingStopsItWithOneBox) {
     RecordFromMenu(u"STALA");
     ASSERT_TRUE(WaitForValueLines(1));
     // With no device type shown, a changed slave text reloads nothing; the next tick meets it.
-    TypeInto(form->cbxDevice->lineEdit(), "");
-    TypeInto(form->eSlave, "abc");
+    TypeInto(Find<QComboBox>("cbxDevice").lineEdit(), "");
+    TypeInto(&Find<QLineEdit>("eSlave"), "abc");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.errors.isEmpty(); }, 10000));
     QTest::qWait(5 * kFastPeriod);
     EXPECT_EQ(presenter.errors, QStringList{"'abc' is not a valid integer value"});

@@ -38,10 +38,10 @@ TEST_F(RegisterTreeWindowTest, ChoosingADeviceTypeShowsItCollapsedWithHiddenRows
     BuildTestMap(map);
     map.ForEachNode([](RegisterNode& node) { node.states |= kStateExpanded; });
     SaveMap("expanded.dat", map);
-    form->cbxDevice->setFocus();
+    Find<QComboBox>("cbxDevice").setFocus();
     QApplication::processEvents();
-    EXPECT_GE(form->cbxDevice->findText("expanded.dat"), 0);
-    EXPECT_GE(form->cbxDevice->findText("test.dat"), 0);
+    EXPECT_GE(Find<QComboBox>("cbxDevice").findText("expanded.dat"), 0);
+    EXPECT_GE(Find<QComboBox>("cbxDevice").findText("test.dat"), 0);
 
     ChooseDevice("expanded.dat");
     ASSERT_NE(Node(u"W1"), nullptr);
@@ -107,8 +107,8 @@ TEST_F(RegisterTreeWindowTest, AFileThatCannotBeOpenedKeepsThePreviousMapAndStat
             ChooseDevice(QString::fromLatin1(name));
         } else {
             // A typed name is loaded at the next change of the slave address.
-            TypeInto(form->cbxDevice->lineEdit(), QString::fromLatin1(name));
-            TypeInto(form->eSlave, "1");
+            TypeInto(Find<QComboBox>("cbxDevice").lineEdit(), QString::fromLatin1(name));
+            TypeInto(&Find<QLineEdit>("eSlave"), "1");
         }
         ASSERT_EQ(presenter.errors.size(), 1) << name;
         EXPECT_TRUE(presenter.errors[0].startsWith(
@@ -124,14 +124,14 @@ TEST_F(RegisterTreeWindowTest, ChangingTheSlaveAddressReloadsTheMapAndDropsRefer
     ChooseDevice("test.dat");
     Click(IndexOf(u"ADR"));
     Node(u"ADR")->descriptor.Value = u"changed";
-    QTest::keyClicks(form->eSlave, "2");
+    QTest::keyClicks(&Find<QLineEdit>("eSlave"), "2");
     EXPECT_EQ(Value(u"ADR"), "5");
     EXPECT_EQ(MarkedNode(form->WinState().CurNode), nullptr);
     EXPECT_EQ(MarkedNode(form->WinState().CurDesc), nullptr);
 
     // With no device type chosen nothing is loaded.
-    TypeInto(form->cbxDevice->lineEdit(), "");
-    TypeInto(form->eSlave, "");
+    TypeInto(Find<QComboBox>("cbxDevice").lineEdit(), "");
+    TypeInto(&Find<QLineEdit>("eSlave"), "");
     EXPECT_TRUE(presenter.errors.isEmpty());
 }
 
@@ -317,7 +317,7 @@ TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
 TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {
     auto sim = ConnectToSimulator();
     LogMenu("logDebug");
-    ClickButton(form->btReset);
+    ClickButton(&Find<QPushButton>("btReset"));
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 1);
     const QStringList fields = lines[0].split(u'\t');
@@ -327,16 +327,16 @@ TEST_F(RegisterTreeWindowTest, ResetSendsTheDiagnosticsRequest) {
     EXPECT_TRUE(QString(fields[3]).remove(u' ').endsWith("01080001FF00F03B")) << fields[3].toStdString();
 
     // Slave 0 sends nothing and says nothing.
-    TypeInto(form->cbxDevice->lineEdit(), "");
-    TypeInto(form->eSlave, "0");
-    ClickButton(form->btReset);
+    TypeInto(Find<QComboBox>("cbxDevice").lineEdit(), "");
+    TypeInto(&Find<QLineEdit>("eSlave"), "0");
+    ClickButton(&Find<QPushButton>("btReset"));
     EXPECT_EQ(LogLines().size(), 1);
     EXPECT_TRUE(presenter.messages.isEmpty());
 }
 
 TEST_F(RegisterTreeWindowTest, ASlaveTextThatIsNoNumberEndsTheReadInTheErrorBox) {
     auto sim = ConnectToSimulator();
-    TypeInto(form->eSlave, "1a");
+    TypeInto(&Find<QLineEdit>("eSlave"), "1a");
     DoubleClick(IndexOf(u"W1"));
     EXPECT_EQ(presenter.errors, QStringList{"'1a' is not a valid integer value"});
     EXPECT_TRUE(LogLines().isEmpty());

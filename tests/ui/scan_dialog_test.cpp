@@ -163,7 +163,7 @@ TEST_F(ScanDialogTest, ADoubleClickedDeviceSetsTheWindowsLineAndAddressAndItsReg
     EXPECT_FALSE(d.isVisible()) << "the dialog closes";
     EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "38400");
     EXPECT_EQ(Find<QComboBox>("cbxParity").currentText(), "even");
-    EXPECT_EQ(form->eSlave->text(), "17");
+    EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "17");
     EXPECT_EQ(Find<QComboBox>("ComCBox").currentText().toStdString(), sim->PortName());
     Settle();
     ASSERT_EQ(Indicator(), kGreen);
@@ -198,7 +198,7 @@ TEST_F(ScanDialogTest, ADeviceTakenDuringTheScanIsConnectedOnceTheScanHasLetTheP
     ASSERT_TRUE(d.Scanning());
     DoubleClickRow(d, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) << "the scan stops and the dialog closes";
-    EXPECT_EQ(form->eSlave->text(), "5");
+    EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "5");
     Settle();
     EXPECT_EQ(Indicator(), kGreen);
     EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "38400");
@@ -266,7 +266,7 @@ TEST_F(ScanDialogTest, OnAModbusTcpServerOnlyAddressesAreScanned) {
 
     DoubleClickRow(d, 1);
     EXPECT_EQ(Find<QComboBox>("ComCBox").currentText().toStdString(), "tcp://" + address);
-    EXPECT_EQ(form->eSlave->text(), "17");
+    EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "17");
     EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), "100") << "the time-out the device answered within";
     Settle();
     EXPECT_EQ(Indicator(), kGreen);

@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
     form.findChild<QComboBox*>("ComCBox")->setEditText(port);
     form.Connection().ComCBoxSelect();
     form.cbxDeviceEnter();
-    form.cbxDevice->setEditText(device);
+    form.findChild<QComboBox*>("cbxDevice")->setEditText(device);
     form.cbxDeviceSelect();
     Settle();
 

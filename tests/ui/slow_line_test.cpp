@@ -138,7 +138,7 @@ TEST_F(SlowLineTest, RecordingTicksAndAResetKeepTheWindowResponsiveAndMissedTick
     // Every 200 ms asked, one read per 800 ms answered: no read overlaps another, none piles up.
     EXPECT_GE(values, 1);
     EXPECT_LE(values, 4) << LogLines().join('\n').toStdString();
-    ClickButton(form->btReset);
+    ClickButton(&Find<QPushButton>("btReset"));
     EXPECT_FALSE(form->WinState().Recording) << "Reset stops the recording";
     EXPECT_LE(watch.LongestGapMs(), kLongestGapMs);
     EXPECT_EQ(LogLines().last(), "") << "the recording's closing line follows its last value";

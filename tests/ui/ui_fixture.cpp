@@ -214,7 +214,7 @@ void WindowTest::PickPort(const QString& name) {
     Settle();
 }
 
-void WindowTest::ChooseDevice(const QString& name) { PickWithMouse(form->cbxDevice, name); }
+void WindowTest::ChooseDevice(const QString& name) { PickWithMouse(&Find<QComboBox>("cbxDevice"), name); }
 
 std::unique_ptr<SimProcess> WindowTest::ConnectToSimulator(const std::string& fileName) {
     auto sim = StartSimulator(fileName);

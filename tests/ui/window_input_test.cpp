@@ -66,7 +66,7 @@ protected:
     }
 
     // A slave address typed over the field's text; every keystroke reloads the chosen map.
-    void SetSlave(const QString& text) { TypeInto(form->eSlave, text); }
+    void SetSlave(const QString& text) { TypeInto(&Find<QLineEdit>("eSlave"), text); }
 };
 
 // A window that is not active takes the focus only after the press that opens a list: the pop-up
@@ -74,10 +74,10 @@ protected:
 // pick goes through.
 TEST_F(WindowInputTest, AListOpensAtTheFirstClickIntoAnInactiveWindow) {
     const std::pair<QComboBox*, QString> picks[] = {{&Find<QComboBox>("ComCBox"), QStringLiteral("odłączony")},
-                                                    {form->cbxDevice, QStringLiteral("test.dat")}};
+                                                    {&Find<QComboBox>("cbxDevice"), QStringLiteral("test.dat")}};
     for (const auto& [list, entry] : picks) {
         SCOPED_TRACE(list->objectName().toStdString());
-        form->eSlave->setFocus(Qt::OtherFocusReason);
+        Find<QLineEdit>("eSlave").setFocus(Qt::OtherFocusReason);
         QApplication::setActiveWindow(nullptr);
         ASSERT_FALSE(form->isActiveWindow());
         ASSERT_NO_FATAL_FAILURE(PickWithMouse(list, entry));

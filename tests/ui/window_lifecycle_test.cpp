@@ -57,7 +57,7 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     EXPECT_LE(std::abs(w.frameGeometry().center().x() - available.center().x()), 16);
     EXPECT_TRUE(available.contains(w.frameGeometry()));
     EXPECT_EQ(w.ePeriod->text(), "1000");
-    EXPECT_EQ(w.eSlave->text(), "1");
+    EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "1");
     EXPECT_EQ(w.WinState().RecPeriod, 1000);
     EXPECT_FALSE(w.Chart1->isVisible());
     EXPECT_EQ(w.GroupBox1->title(), " ");
@@ -89,7 +89,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     first.move(130, 150);
     first.resize(900, 500);
     first.ePeriod->setText("250");
-    first.eSlave->setText("17");
+    Find<QLineEdit>("eSlave").setText("17");
     Find<QLineEdit>("eTimeout").setText("250");
     QApplication::processEvents();
     CloseWindow();
@@ -101,7 +101,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     EXPECT_EQ(second.height(), 500);
     EXPECT_EQ(second.ePeriod->text(), "250");
     EXPECT_EQ(second.WinState().RecPeriod, 250);
-    EXPECT_EQ(second.eSlave->text(), "17");
+    EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "17");
     EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), "250");
 }
 
@@ -121,7 +121,7 @@ TEST_F(WindowLifecycleTest, ASecondRunShowsTheLastPortLineAndDeviceType) {
     EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "57600");
     EXPECT_EQ(Find<QComboBox>("cbxParity").currentText(), "odd");
     EXPECT_EQ(Find<QComboBox>("cbxParity").currentIndex(), 2) << "the entry itself, which the line settings take";
-    EXPECT_EQ(second.cbxDevice->currentText(), "test.dat");
+    EXPECT_EQ(Find<QComboBox>("cbxDevice").currentText(), "test.dat");
     EXPECT_EQ(second.TreeModel()->rowCount(), 3) << "the map is loaded";
     EXPECT_FALSE(second.Connected());
     EXPECT_EQ(Indicator(), QColor(160, 160, 164));
@@ -130,7 +130,7 @@ TEST_F(WindowLifecycleTest, ASecondRunShowsTheLastPortLineAndDeviceType) {
     // A device type whose map has gone since comes back as a first run's: nothing chosen, no box.
     std::filesystem::remove(dir / "test.dat");
     TForm1& third = OpenWindow();
-    EXPECT_EQ(third.cbxDevice->currentText(), "");
+    EXPECT_EQ(Find<QComboBox>("cbxDevice").currentText(), "");
     EXPECT_EQ(third.TreeModel()->rowCount(), 0);
     EXPECT_EQ(Find<QComboBox>("ComCBox").currentText(), "tcp://127.0.0.1:1");
     EXPECT_TRUE(presenter.errors.isEmpty()) << presenter.errors.join(u'|').toStdString();
@@ -162,7 +162,7 @@ TEST_F(WindowLifecycleTest, StoredTextsThatAreNoIntegersGiveTheDefaults) {
     EXPECT_EQ(w.width(), 800);
     EXPECT_EQ(w.ePeriod->text(), "szybko");  // kept as typed
     EXPECT_EQ(w.WinState().RecPeriod, 1000);
-    EXPECT_EQ(w.eSlave->text(), "3,5");
+    EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "3,5");
 }
 
 TEST_F(WindowLifecycleTest, CloseWritesANonEmptyLogPaneOnly) {
