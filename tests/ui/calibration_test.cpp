@@ -71,17 +71,17 @@ protected:
         PickPort(QString::fromStdString(line.SlavePath()));
         ASSERT_TRUE(form->Connected());
         Click(IndexOf(name));
-        TypeInto(form->ePeriod, "600000");
-        LeaveField(form->ePeriod);
+        TypeInto(&Find<QLineEdit>("ePeriod"), "600000");
+        LeaveField(&Find<QLineEdit>("ePeriod"));
         registerName = name;
     }
 
     // "Kalibracja" from the calibration register's menu.
-    void StartRun() { RowMenu(IndexOf(registerName), form->mnKalibracja); }
+    void StartRun() { RowMenu(IndexOf(registerName), &Find<QAction>("mnKalibracja")); }
 
     void Script(std::vector<DeviceStep> steps) { device = std::make_unique<ScriptedDevice>(line, std::move(steps)); }
 
-    CalibrationChart& Chart() const { return *form->CalibrationPlot; }
+    CalibrationChart& Chart() const { return Find<CalibrationChart>("CalibrationPlot"); }
     QString Label(const char* name) const { return Chart().findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 
     Counts CountsNow() const {
@@ -109,17 +109,17 @@ TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
     Prepare();
     Script({IntReply(100), IntReply(100)});
     StartRun();
-    EXPECT_TRUE(form->cbCal->isChecked());
-    EXPECT_TRUE(form->spbRec->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("cbCal").isChecked());
+    EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
     EXPECT_TRUE(form->WinState().Recording);
-    EXPECT_TRUE(form->Chart1->isVisible());
-    EXPECT_FALSE(form->eVal->isEnabled());
-    EXPECT_FALSE(form->Button1->isEnabled());
-    EXPECT_EQ(form->eNode->text(), "R2");
+    EXPECT_TRUE(Find<QWidget>("Chart1").isVisible());
+    EXPECT_FALSE(Find<QLineEdit>("eVal").isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("Button1").isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "R2");
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 1}}));
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 1}}));
     EXPECT_EQ(Label("Label10"), "100");
-    EXPECT_EQ(form->eVal->text(), "100");
+    EXPECT_EQ(Find<QLineEdit>("eVal").text(), "100");
     EXPECT_EQ(Label("Label11"), "2") << "the two header lines come before the reply's line";
     EXPECT_EQ(Chart().BarWidth(), RoundHalfEven(Chart().width() / 20.0));
     EXPECT_GT(Chart().width(), 200) << "scaled to the chart as shown";
@@ -133,8 +133,8 @@ TEST_F(CalibrationTest, TheFirstReplyKeepsItsBarAndEveryReplyCountsOnce) {
     EXPECT_EQ(Chart().Stats().Mean(), 100);
     EXPECT_EQ(LogLines().size(), 4);
 
-    QTest::mouseClick(form->spbRec, Qt::LeftButton);
-    EXPECT_FALSE(form->cbCal->isChecked());
+    QTest::mouseClick(&Find<QToolButton>("spbRec"), Qt::LeftButton);
+    EXPECT_FALSE(Find<QCheckBox>("cbCal").isChecked());
     EXPECT_FALSE(form->WinState().Recording);
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 2}})) << "the chart stays after the run";
     EXPECT_TRUE(presenter.errors.isEmpty());
@@ -153,7 +153,7 @@ TEST_F(CalibrationTest, TiesKeepTheFirstValueAndTheLabelsFollowEveryReply) {
         if (i > 0) Tick();
         SCOPED_TRACE(i);
         EXPECT_EQ(Label("Label10"), mostFrequent[static_cast<qsizetype>(i)]);
-        EXPECT_EQ(form->eVal->text(), mostFrequent[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(Find<QLineEdit>("eVal").text(), mostFrequent[static_cast<qsizetype>(i)]);
         EXPECT_EQ(Label("Label11").toInt(), LogLines().size() - 1) << "one less than the lines after the reply";
     }
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}, {u"101", 3}}));
@@ -190,7 +190,7 @@ TEST_F(CalibrationTest, TheValueAxisKeepsItsMarginsForEverySpanAndSign) {
     QApplication::processEvents();
     for (const Case& c : cases) {
         form->Recording().ClearCalibrationCounts();
-        form->CalibrationPlot->ClearBars();
+        Chart().ClearBars();
         for (const std::u16string& value : c.values) Feed(value);
         const std::string values = QString::fromStdU16String(c.values.front() + u".." + c.values.back()).toStdString();
         EXPECT_EQ(Chart().ValueAxis(), c.valueAxis) << values;
@@ -282,13 +282,13 @@ TEST_F(CalibrationTest, TicksWaitWhileAnErrorBoxIsOpen) {
     Prepare(u"REAL");
     ModalBoxPresenter boxes([this] { return CountedReplies(); });
     form->SetMessagePresenter(&boxes);
-    TypeInto(form->ePeriod, "20");
-    LeaveField(form->ePeriod);
+    TypeInto(&Find<QLineEdit>("ePeriod"), "20");
+    LeaveField(&Find<QLineEdit>("ePeriod"));
     std::vector<DeviceStep> steps(40, RealReply(12.5F));
     Script(std::move(steps));
     StartRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.errors.size() >= 4; }, 15000));
-    QTest::mouseClick(form->spbRec, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>("spbRec"), Qt::LeftButton);
     QTest::qWait(300);  // boxes still waiting are shown
     EXPECT_EQ(boxes.deepest, 1);
     EXPECT_EQ(boxes.readsWhileOpen, 0);
@@ -302,13 +302,13 @@ TEST_F(CalibrationTest, WyczyscHidesTheChartAndTheNextBarShowsTheFullCount) {
     StartRun();
     Tick();
     LogMenu("Wyczy1");
-    EXPECT_FALSE(form->Chart1->isVisible());
+    EXPECT_FALSE(Find<QWidget>("Chart1").isVisible());
     EXPECT_TRUE(Chart().Series1().empty());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}}));
 
     Tick();
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 3}}));
-    EXPECT_TRUE(form->Chart1->isVisible()) << "the run's next bar brings it back";
+    EXPECT_TRUE(Find<QWidget>("Chart1").isVisible()) << "the run's next bar brings it back";
     EXPECT_EQ(Label("Label11"), "0");
     EXPECT_EQ(Chart().Stats().Count(), 3) << "the run's statistics go on";
 }
@@ -326,19 +326,19 @@ TEST_F(CalibrationTest, ARunThatCannotStartTakesNoRoomForTheEmptyChartAndStaysCh
         SCOPED_TRACE(c.what);
         Prepare(u"INT", c.registerName);
         if (!c.portOpen) PickPort("odłączony");
-        form->CalibrationPlot->AddBar(5, 1);  // left from an earlier run
+        Chart().AddBar(5, 1);  // left from an earlier run
         form->SetCalibrationView(false);
         presenter.messages.clear();
         StartRun();
         EXPECT_EQ(presenter.messages, c.messages);
         EXPECT_EQ(LogLines(), c.lines);
-        EXPECT_FALSE(form->Chart1->isVisible()) << "an empty chart takes no room";
+        EXPECT_FALSE(Find<QWidget>("Chart1").isVisible()) << "an empty chart takes no room";
         EXPECT_TRUE(Chart().Series1().empty());
-        EXPECT_TRUE(form->cbCal->isChecked());
-        EXPECT_TRUE(form->spbRec->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>("cbCal").isChecked());
+        EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
         EXPECT_FALSE(form->WinState().Recording);
-        QTest::mouseClick(form->spbRec, Qt::LeftButton);
-        EXPECT_FALSE(form->cbCal->isChecked());
+        QTest::mouseClick(&Find<QToolButton>("spbRec"), Qt::LeftButton);
+        EXPECT_FALSE(Find<QCheckBox>("cbCal").isChecked());
         LogMenu("Wyczy1");
     }
 }
@@ -351,8 +351,8 @@ TEST_F(CalibrationTest, AfterResetTheButtonStaysDownAndEveryReplyStillCounts) {
     Settle();
     EXPECT_FALSE(form->WinState().Recording);
     EXPECT_FALSE(form->RecordingTimer->isActive());
-    EXPECT_TRUE(form->cbCal->isChecked());
-    EXPECT_TRUE(form->spbRec->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("cbCal").isChecked());
+    EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}})) << "the Reset's reply counts R2's value";
     EXPECT_EQ(Chart().Series1(), (Bars{{100, 2}})) << "the taller bar of a value replaces the shorter";
 }
@@ -368,11 +368,11 @@ TEST_F(CalibrationTest, ARunAgainstTheSimulatorLeavesConsistentCountsBarsAndStat
     ChooseDevice("sim.dat");
     PickPort(QString::fromStdString(sim->PortName()));
     Click(IndexOf(u"R2"));
-    TypeInto(form->ePeriod, "20");
-    LeaveField(form->ePeriod);
+    TypeInto(&Find<QLineEdit>("ePeriod"), "20");
+    LeaveField(&Find<QLineEdit>("ePeriod"));
     StartRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountedReplies() >= 30; }, 15000));
-    ClickButton(form->spbRec);
+    ClickButton(&Find<QToolButton>("spbRec"));
 
     const QStringList lines = LogLines();
     ASSERT_GE(lines.size(), 2 + 30 + 1);

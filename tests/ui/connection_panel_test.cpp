@@ -52,7 +52,7 @@ TEST_F(ConnectionPanelTest, APickFromTheOpenListConnectsAndLoads) {
         SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
         if (form->Connected()) PickWithMouse(&PortList(), "odłączony");
         Find<QComboBox>("cbxDevice").setFocus(Qt::OtherFocusReason);  // not yet listed: entering the list fills it
-        form->VT->setFocus(Qt::OtherFocusReason);
+        Tree().setFocus(Qt::OtherFocusReason);
         if (keyboard) {
             PickWithKeyboard(&PortList(), port);
             PickWithKeyboard(&Find<QComboBox>("cbxDevice"), "test.dat");

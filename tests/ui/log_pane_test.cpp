@@ -35,8 +35,8 @@ TEST_F(LogPaneTest, WyczyscEmptiesThePaneAndHidesTheChart) {
     form->SetCalibrationView(true);
     LogMenu("Wyczy1");
     EXPECT_TRUE(LogLines().isEmpty());
-    EXPECT_FALSE(form->Chart1->isVisible());
-    EXPECT_EQ(form->GroupBox1->title(), " Kalibracja ") << "the caption is left alone";
+    EXPECT_FALSE(Find<QWidget>("Chart1").isVisible());
+    EXPECT_EQ(Find<QGroupBox>("GroupBox1").title(), " Kalibracja ") << "the caption is left alone";
     EXPECT_EQ(Find<QPlainTextEdit>("Memo1").document()->documentMargin(), 10);
 }
 

@@ -56,7 +56,7 @@ TEST_F(NetworkPortTest, ADroppedConnectionShowsRedStopsTheRecordingAndPickingAga
     ChooseDevice("demo.dat");
     TypeAddress("tcp://" + address);
     ASSERT_EQ(Indicator(), kGreen);
-    RowMenu(IndexOf(u"SIG"), form->mnRejestracja);
+    RowMenu(IndexOf(u"SIG"), &Find<QAction>("mnRejestracja"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LogLines().size() >= 3; }, 10000));
 
     sim->Stop();

@@ -45,15 +45,15 @@ TEST_F(RegisterTreeWindowTest, ChoosingADeviceTypeShowsItCollapsedWithHiddenRows
 
     ChooseDevice("expanded.dat");
     ASSERT_NE(Node(u"W1"), nullptr);
-    EXPECT_FALSE(form->VT->isExpanded(IndexOf(u"Odczyty")));
+    EXPECT_FALSE(Tree().isExpanded(IndexOf(u"Odczyty")));
     EXPECT_FALSE(Node(u"Odczyty")->HasState(kStateExpanded));
-    EXPECT_TRUE(form->VT->isRowHidden(IndexOf(u"UKRYTY").row(), {}));
-    EXPECT_FALSE(form->VT->isRowHidden(IndexOf(u"Nastawy").row(), {}));
+    EXPECT_TRUE(Tree().isRowHidden(IndexOf(u"UKRYTY").row(), {}));
+    EXPECT_FALSE(Tree().isRowHidden(IndexOf(u"Nastawy").row(), {}));
 
     // The expanded flag follows the view.
-    form->VT->expand(IndexOf(u"Nastawy"));
+    Tree().expand(IndexOf(u"Nastawy"));
     EXPECT_TRUE(Node(u"Nastawy")->HasState(kStateExpanded));
-    form->VT->collapse(IndexOf(u"Nastawy"));
+    Tree().collapse(IndexOf(u"Nastawy"));
     EXPECT_FALSE(Node(u"Nastawy")->HasState(kStateExpanded));
 }
 
@@ -65,20 +65,20 @@ TEST_F(RegisterTreeWindowTest, ARowsTooltipIsItsRegistersDescription) {
     FindNodeByName(map, u"W1")->descriptor.Description = u"Prąd wyjściowy [mA]";
     SaveMap("opisy.dat", map);
     ChooseDevice("opisy.dat");
-    form->VT->expand(IndexOf(u"Odczyty"));
+    Tree().expand(IndexOf(u"Odczyty"));
     const auto tooltipAt = [this](const QModelIndex& index) {
-        form->VT->scrollTo(index);
+        Tree().scrollTo(index);
         QToolTip::hideText();
         QApplication::processEvents();
-        const QPoint at = form->VT->visualRect(index).center();
-        QHelpEvent rest(QEvent::ToolTip, at, form->VT->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(form->VT->viewport(), &rest);
+        const QPoint at = Tree().visualRect(index).center();
+        QHelpEvent rest(QEvent::ToolTip, at, Tree().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Tree().viewport(), &rest);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     for (int column : {RegisterTreeModel::NameColumn, RegisterTreeModel::AddressColumn, RegisterTreeModel::ValueColumn})
         EXPECT_EQ(tooltipAt(IndexOf(u"W1", column)), "Prąd wyjściowy [mA]") << column;
-    EXPECT_EQ(tooltipAt(IndexOf(u"I1")), form->VT->toolTip());
-    EXPECT_NE(form->VT->toolTip(), "");
+    EXPECT_EQ(tooltipAt(IndexOf(u"I1")), Tree().toolTip());
+    EXPECT_NE(Tree().toolTip(), "");
 }
 
 TEST_F(RegisterTreeWindowTest, ACalibrationMapTurnsTheCalibrationViewOn) {
@@ -87,11 +87,11 @@ TEST_F(RegisterTreeWindowTest, ACalibrationMapTurnsTheCalibrationViewOn) {
     FindNodeByName(map, u"W1")->descriptor.Tag = u"CAL";
     SaveMap("cal.dat", map);
     ChooseDevice("cal.dat");
-    EXPECT_FALSE(form->Chart1->isVisible()) << "an empty chart takes no room until a run has bars";
-    EXPECT_EQ(form->GroupBox1->title(), " Kalibracja ");
+    EXPECT_FALSE(Find<QWidget>("Chart1").isVisible()) << "an empty chart takes no room until a run has bars";
+    EXPECT_EQ(Find<QGroupBox>("GroupBox1").title(), " Kalibracja ");
     ChooseDevice("test.dat");
-    EXPECT_FALSE(form->Chart1->isVisible());
-    EXPECT_EQ(form->GroupBox1->title(), " ");
+    EXPECT_FALSE(Find<QWidget>("Chart1").isVisible());
+    EXPECT_EQ(Find<QGroupBox>("GroupBox1").title(), " ");
 }
 
 TEST_F(RegisterTreeWindowTest, AFileThatCannotBeOpenedKeepsThePreviousMapAndState) {
@@ -116,7 +116,7 @@ TEST_F(RegisterTreeWindowTest, AFileThatCannotBeOpenedKeepsThePreviousMapAndStat
             << presenter.errors[0].toStdString();
         EXPECT_EQ(Node(u"ADR"), current) << "the previous map stays";
         EXPECT_EQ(MarkedNode(form->WinState().CurNode), current);
-        EXPECT_FALSE(form->Chart1->isVisible());
+        EXPECT_FALSE(Find<QWidget>("Chart1").isVisible());
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(RegisterTreeWindowTest, ADoubleClickReadsARegisterOfEveryType) {
         DoubleClick(IndexOf(c.name, RegisterTreeModel::NameColumn));
         EXPECT_EQ(Value(c.name), c.value) << name.toStdString();
         EXPECT_EQ(LogLines().back(), name + "\t" + c.value);
-        EXPECT_EQ(form->eVal->text(), c.value);
-        EXPECT_EQ(form->eNode->text(), name);
+        EXPECT_EQ(Find<QLineEdit>("eVal").text(), c.value);
+        EXPECT_EQ(Find<QLineEdit>("eNode").text(), name);
     }
     // The address column reads too.
     DoubleClick(IndexOf(u"W1", RegisterTreeModel::AddressColumn));
@@ -192,14 +192,14 @@ TEST_F(RegisterTreeWindowTest, TheValueCellOfAReadOnlyNodeIsNotEdited) {
         presenter.messages.clear();
         DoubleClick(IndexOf(name, RegisterTreeModel::ValueColumn));
         EXPECT_EQ(presenter.messages, QStringList{"rejestr tylko do odczytu"});
-        EXPECT_EQ(form->VT->viewport()->findChild<QLineEdit*>(), nullptr) << "no editor opened";
+        EXPECT_EQ(Tree().viewport()->findChild<QLineEdit*>(), nullptr) << "no editor opened";
     }
 }
 
 TEST_F(RegisterTreeWindowTest, AnInPlaceEditWritesTheRegisterAndMarksItRed) {
     auto sim = ConnectToSimulator();
     DoubleClick(IndexOf(u"ADR", RegisterTreeModel::ValueColumn));
-    auto* editor = form->VT->viewport()->findChild<QLineEdit*>();
+    auto* editor = Tree().viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr) << "the value cell opened an editor";
     editor->selectAll();
     QTest::keyClicks(editor, "77");
@@ -218,7 +218,7 @@ TEST_F(RegisterTreeWindowTest, AnInPlaceEditWritesTheRegisterAndMarksItRed) {
 TEST_F(RegisterTreeWindowTest, AnEscapedEditWritesNothing) {
     auto sim = ConnectToSimulator();
     DoubleClick(IndexOf(u"ADR", RegisterTreeModel::ValueColumn));
-    auto* editor = form->VT->viewport()->findChild<QLineEdit*>();
+    auto* editor = Tree().viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "9");
     QTest::keyClick(editor, Qt::Key_Escape);
@@ -235,9 +235,9 @@ TEST_F(RegisterTreeWindowTest, ChoosingARadioOptionWritesItsRegister) {
     EXPECT_TRUE(Checked(u"Impulsowy"));
     // The click then makes the option current; an option is not writable.
     EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(u"Impulsowy"));
-    EXPECT_EQ(form->eNode->text(), "Impulsowy");
-    EXPECT_FALSE(form->eVal->isEnabled());
-    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "Impulsowy");
+    EXPECT_FALSE(Find<QLineEdit>("eVal").isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("Button1").isEnabled());
 
     DoubleClick(IndexOf(u"TRYB"));
     EXPECT_EQ(Value(u"TRYB"), "$02");
@@ -250,8 +250,8 @@ TEST_F(RegisterTreeWindowTest, ExpandingAnUnreadHexRegisterClearsItsOptions) {
     ChooseDevice("test.dat");
     Node(u"Ciągły")->checkState = csCheckedNormal;
     Node(u"TRYB")->descriptor.Value.clear();
-    form->VT->expand(IndexOf(u"Nastawy"));
-    form->VT->expand(IndexOf(u"TRYB"));
+    Tree().expand(IndexOf(u"Nastawy"));
+    Tree().expand(IndexOf(u"TRYB"));
     EXPECT_FALSE(Checked(u"Ciągły"));
 }
 
@@ -262,10 +262,10 @@ TEST_F(RegisterTreeWindowTest, AByteOptionChangesTheValueAndZapiszWritesIt) {
     EXPECT_TRUE(LogLines().isEmpty()) << "nothing is written yet";
 
     Click(IndexOf(u"CFG"));
-    EXPECT_EQ(form->eNode->text(), "CFG");
-    EXPECT_EQ(form->eVal->text(), "$1205");
-    ASSERT_TRUE(form->Button1->isEnabled());
-    ClickButton(form->Button1);
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "CFG");
+    EXPECT_EQ(Find<QLineEdit>("eVal").text(), "$1205");
+    ASSERT_TRUE(Find<QPushButton>("Button1").isEnabled());
+    ClickButton(&Find<QPushButton>("Button1"));
     EXPECT_EQ(LogLines(), QStringList{"CFG:\t$1205"});
     EXPECT_EQ(MarkedNode(form->WinState().WrittenNode), Node(u"CFG"));
 
@@ -291,25 +291,25 @@ TEST_F(RegisterTreeWindowTest, AClickFillsTheSideFields) {
         Click(IndexOf(c.name));
         const std::string name = QString::fromStdU16String(c.name).toStdString();
         EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(c.name)) << name;
-        EXPECT_EQ(form->eNode->text(), QString::fromStdU16String(c.name));
-        EXPECT_EQ(form->eVal->isEnabled(), c.valueEnabled) << name;
-        EXPECT_EQ(form->Button1->isEnabled(), c.saveEnabled) << name;
-        EXPECT_EQ(form->spbRec->isEnabled(), c.recordEnabled) << name;
-        EXPECT_EQ(form->ePeriod->isEnabled(), c.recordEnabled) << name;
-        EXPECT_EQ(form->mnRejestracja->isVisible(), c.recordingItem) << name;
-        EXPECT_FALSE(form->mnKalibracja->isVisible());
+        EXPECT_EQ(Find<QLineEdit>("eNode").text(), QString::fromStdU16String(c.name));
+        EXPECT_EQ(Find<QLineEdit>("eVal").isEnabled(), c.valueEnabled) << name;
+        EXPECT_EQ(Find<QPushButton>("Button1").isEnabled(), c.saveEnabled) << name;
+        EXPECT_EQ(Find<QToolButton>("spbRec").isEnabled(), c.recordEnabled) << name;
+        EXPECT_EQ(Find<QLineEdit>("ePeriod").isEnabled(), c.recordEnabled) << name;
+        EXPECT_EQ(Find<QAction>("mnRejestracja").isVisible(), c.recordingItem) << name;
+        EXPECT_FALSE(Find<QAction>("mnKalibracja").isVisible());
     }
     // Emptying the value field disables "Zapisz".
     Click(IndexOf(u"ADR"));
-    form->eVal->clear();
-    EXPECT_FALSE(form->Button1->isEnabled());
+    Find<QLineEdit>("eVal").clear();
+    EXPECT_FALSE(Find<QPushButton>("Button1").isEnabled());
 }
 
 TEST_F(RegisterTreeWindowTest, ZapiszWithANameNoLongerInTheMapDoesNothing) {
     auto sim = ConnectToSimulator();
     Click(IndexOf(u"ADR"));
-    form->eNode->setText("INNY");
-    ClickButton(form->Button1);
+    Find<QLineEdit>("eNode").setText("INNY");
+    ClickButton(&Find<QPushButton>("Button1"));
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_EQ(MarkedNode(form->WinState().WrittenNode), nullptr);
 }

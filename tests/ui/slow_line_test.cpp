@@ -64,11 +64,12 @@ protected:
 
     // A double-click on the row now, the answer not waited for.
     void DoubleClickNow(const QModelIndex& index) {
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) form->VT->expand(up);
-        form->VT->scrollTo(index);
+        QTreeView& tree = Tree();
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree.expand(up);
+        tree.scrollTo(index);
         QApplication::processEvents();
-        const QPoint at = form->VT->visualRect(index).center();
-        QWidget* viewport = form->VT->viewport();
+        const QPoint at = tree.visualRect(index).center();
+        QWidget* viewport = tree.viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     }
@@ -77,6 +78,8 @@ protected:
         const QStringList lines = LogLines();
         return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(prefix); });
     }
+
+    QString StatusText() const { return Find<QStatusBar>("StatusBar").currentMessage(); }
 
     std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
     std::unique_ptr<SimProcess> sim;
@@ -101,7 +104,7 @@ TEST_F(SlowLineTest, AGroupReadKeepsTheWindowResponsiveAndAClickMeanwhileRunsAft
     EXPECT_EQ(lines[header + 6], "") << "and ends with its empty line";
     EXPECT_EQ(lines[header + 7], QStringLiteral("Numer seryjny\tKV10-00042")) << "the click's read comes after it";
     EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(u"Numer seryjny"));
-    EXPECT_EQ(form->StatusBar->currentMessage(), "Gotowe");
+    EXPECT_EQ(StatusText(), "Gotowe");
 }
 
 TEST_F(SlowLineTest, EscEndsAGroupWalkBeforeItsNextRequest) {
@@ -113,13 +116,11 @@ TEST_F(SlowLineTest, EscEndsAGroupWalkBeforeItsNextRequest) {
     // The first value shows while the rest are still being read, and the status bar counts.
     ASSERT_TRUE(QTest::qWaitFor([&] { return LogHas(QStringLiteral("SIG\t")); }, 5000));
     EXPECT_FALSE(Value(u"SIG").isEmpty());
-    EXPECT_TRUE(form->StatusBar->currentMessage().contains(QStringLiteral("/ 5")))
-        << form->StatusBar->currentMessage().toStdString();
-    QTest::keyClick(form->VT, Qt::Key_Escape);
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("/ 5"))) << StatusText().toStdString();
+    QTest::keyClick(&Tree(), Qt::Key_Escape);
     Settle();
     EXPECT_FALSE(LogHas(QStringLiteral("Status\t"))) << "the walk ended early";
-    EXPECT_TRUE(form->StatusBar->currentMessage().startsWith(QStringLiteral("Odczyt przerwany")))
-        << form->StatusBar->currentMessage().toStdString();
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Odczyt przerwany"))) << StatusText().toStdString();
     EXPECT_FALSE(form->WinState().GroupRead);
 
     // The tree answers again at once.
@@ -130,7 +131,7 @@ TEST_F(SlowLineTest, EscEndsAGroupWalkBeforeItsNextRequest) {
 TEST_F(SlowLineTest, RecordingTicksAndAResetKeepTheWindowResponsiveAndMissedTicksAreNotMadeUp) {
     Click(IndexOf(u"SIG"));
     TimerGapWatch watch;
-    RowMenu(IndexOf(u"SIG"), form->mnRejestracja);
+    RowMenu(IndexOf(u"SIG"), &Find<QAction>("mnRejestracja"));
     ASSERT_TRUE(form->WinState().Recording);
     const int before = LogLines().size();
     QTest::qWait(2400);
@@ -142,7 +143,7 @@ TEST_F(SlowLineTest, RecordingTicksAndAResetKeepTheWindowResponsiveAndMissedTick
     EXPECT_FALSE(form->WinState().Recording) << "Reset stops the recording";
     EXPECT_LE(watch.LongestGapMs(), kLongestGapMs);
     EXPECT_EQ(LogLines().last(), "") << "the recording's closing line follows its last value";
-    EXPECT_NE(form->StatusBar->currentMessage(), "Nic nie wysłano") << "the reset went out";
+    EXPECT_NE(StatusText(), "Nic nie wysłano") << "the reset went out";
 }
 
 TEST_F(SlowLineTest, AConnectToAHostThatNeverAnswersKeepsTheWindowResponsive) {

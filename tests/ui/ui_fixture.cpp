@@ -236,25 +236,25 @@ QString WindowTest::Value(const std::u16string& name) const {
 
 namespace {
 
-QPoint CellCentre(QTreeView* view, const QModelIndex& index) {
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) view->expand(up);
-    view->scrollTo(index);
+QPoint CellCentre(QTreeView& view, const QModelIndex& index) {
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) view.expand(up);
+    view.scrollTo(index);
     QApplication::processEvents();
-    return view->visualRect(index).center();
+    return view.visualRect(index).center();
 }
 
 }  // namespace
 
 void WindowTest::Click(const QModelIndex& index) {
-    QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, CellCentre(form->VT, index));
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, CellCentre(Tree(), index));
     QApplication::processEvents();
     Settle();
 }
 
 void WindowTest::DoubleClick(const QModelIndex& index) {
     // Press, release, then the second press as a double click and its release, as a mouse does.
-    const QPoint at = CellCentre(form->VT, index);
-    QWidget* viewport = form->VT->viewport();
+    const QPoint at = CellCentre(Tree(), index);
+    QWidget* viewport = Tree().viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
@@ -264,26 +264,27 @@ void WindowTest::DoubleClick(const QModelIndex& index) {
 }
 
 void WindowTest::ClickCheckMark(const QModelIndex& index) {
-    CellCentre(form->VT, index);
+    QTreeView& tree = Tree();
+    CellCentre(tree, index);
     QStyleOptionViewItem option;
-    option.initFrom(form->VT->viewport());
-    option.rect = form->VT->visualRect(index);
+    option.initFrom(tree.viewport());
+    option.rect = tree.visualRect(index);
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     option.index = index;
-    const QRect check = form->VT->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form->VT);
-    QTest::mouseClick(form->VT->viewport(), Qt::LeftButton, {}, check.center());
+    const QRect check = tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &tree);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, check.center());
     QApplication::processEvents();
     Settle();
 }
 
 void WindowTest::RowMenu(const QModelIndex& index, QAction* item) {
-    RightClick(form->VT->viewport(), CellCentre(form->VT, index));
+    RightClick(Tree().viewport(), CellCentre(Tree(), index));
     ClickMenuItem(item);
 }
 
 void WindowTest::TreeKey(Qt::Key key) {
-    form->VT->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(form->VT, key);
+    Tree().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&Tree(), key);
     QApplication::processEvents();
     Settle();
 }

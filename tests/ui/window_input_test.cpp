@@ -31,8 +31,8 @@ protected:
 
     // The pixels of the cell painted in `colour`, give or take the edges of the letters.
     int PixelsOf(const QModelIndex& index, const QColor& colour) const {
-        const QImage image = form->VT->viewport()->grab().toImage();
-        const QRect cell = form->VT->visualRect(index) & image.rect();
+        const QImage image = Tree().viewport()->grab().toImage();
+        const QRect cell = Tree().visualRect(index) & image.rect();
         int count = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {
@@ -116,18 +116,18 @@ TEST_F(WindowInputTest, ABrokenGroupReadLeavesTheTreeAlive) {
         LogMenu("Wyczy1");
 
         Click(IndexOf(u"ADR"));
-        EXPECT_EQ(form->eNode->text(), "ADR");
-        EXPECT_TRUE(form->eVal->isEnabled());
+        EXPECT_EQ(Find<QLineEdit>("eNode").text(), "ADR");
+        EXPECT_TRUE(Find<QLineEdit>("eVal").isEnabled());
         DoubleClick(IndexOf(u"W1"));
-        EXPECT_EQ(form->eNode->text(), "W1");
+        EXPECT_EQ(Find<QLineEdit>("eNode").text(), "W1");
         EXPECT_EQ(LogLines(), QStringList{"W1\t42"}) << "the register double-clicked is read";
         Click(IndexOf(u"W1"));
-        EXPECT_TRUE(form->spbRec->isEnabled()) << "a MON register can be recorded";
+        EXPECT_TRUE(Find<QToolButton>("spbRec").isEnabled()) << "a MON register can be recorded";
 
         presenter.messages.clear();
         PickWithMouse(&Find<QComboBox>("ComCBox"), "odłączony");
         Click(IndexOf(u"Nastawy"));
-        form->VT->collapseAll();
+        Tree().collapseAll();
     }
 }
 
@@ -138,18 +138,18 @@ TEST_F(WindowInputTest, MarksStayVisibleWhereTheUserLooks) {
     EditValue(u"ADR", "9");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedNode(form->WinState().WrittenNode) == Node(u"ADR"); }, 2000));
-    EXPECT_EQ(form->VT->currentIndex().siblingAtColumn(0), IndexOf(u"ADR")) << "the written row is selected";
+    EXPECT_EQ(Tree().currentIndex().siblingAtColumn(0), IndexOf(u"ADR")) << "the written row is selected";
     EXPECT_GT(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::ValueColumn), kRed), 3) << "red on the selected row";
     ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedNode(form->WinState().WrittenNode) == nullptr; }, 3000));
     EXPECT_EQ(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::ValueColumn), kRed), 0) << "the mark goes";
     EXPECT_GT(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::AddressColumn), kNavy), 3) << "navy on the selected row";
 
-    RowMenu(IndexOf(u"W1"), form->mnRejestracja);
+    RowMenu(IndexOf(u"W1"), &Find<QAction>("mnRejestracja"));
     ASSERT_TRUE(form->WinState().Recording);
-    EXPECT_FALSE(form->VT->isEnabled());
+    EXPECT_FALSE(Tree().isEnabled());
     EXPECT_GT(PixelsOf(IndexOf(u"W1", RegisterTreeModel::ValueColumn), kGreen), 3) << "the recorded value is green";
     EXPECT_EQ(PixelsOf(IndexOf(u"ADR", RegisterTreeModel::AddressColumn), kNavy), 0) << "a disabled tree is grey";
-    ClickButton(form->spbRec);
+    ClickButton(&Find<QToolButton>("spbRec"));
     EXPECT_FALSE(form->WinState().Recording);
     EXPECT_EQ(PixelsOf(IndexOf(u"W1", RegisterTreeModel::ValueColumn), kGreen), 0);
 }
@@ -187,11 +187,11 @@ TEST_F(WindowInputTest, ARefusedValueGivesWayToThePreviousOne) {
     // The same through the value field and "Zapisz".
     presenter.errors.clear();
     Click(IndexOf(u"ADR"));
-    TypeInto(form->eVal, "1a");
-    ClickButton(form->Button1);
+    TypeInto(&Find<QLineEdit>("eVal"), "1a");
+    ClickButton(&Find<QPushButton>("Button1"));
     EXPECT_EQ(presenter.errors, QStringList{"'1a' is not a valid integer value"});
     EXPECT_EQ(Value(u"ADR"), "5");
-    EXPECT_EQ(form->eVal->text(), "5");
+    EXPECT_EQ(Find<QLineEdit>("eVal").text(), "5");
 }
 
 // A byte option whose merge fails keeps the register's value and the check marks as they were.
@@ -214,25 +214,25 @@ TEST_F(WindowInputTest, AnEditEndedByAClickElsewhereLeavesTheClickedRowCurrent) 
     Click(IndexOf(u"W1"));
     QTest::qWait(50);
     EXPECT_EQ(LogLines(), QStringList{"ADR:\t9"}) << "the edit is written";
-    EXPECT_EQ(form->VT->currentIndex().siblingAtColumn(0), IndexOf(u"W1"));
+    EXPECT_EQ(Tree().currentIndex().siblingAtColumn(0), IndexOf(u"W1"));
     EXPECT_EQ(MarkedNode(form->WinState().CurNode), Node(u"W1"));
-    EXPECT_EQ(form->eNode->text(), "W1");
-    EXPECT_EQ(form->eVal->text(), "42");
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "W1");
+    EXPECT_EQ(Find<QLineEdit>("eVal").text(), "42");
 }
 
 // A right-click makes its row current before the menu opens, as a left click does.
 TEST_F(WindowInputTest, ARightClickPicksItsRowFirst) {
     auto sim = ConnectToSimulator();
     Click(IndexOf(u"W1"));
-    ASSERT_TRUE(form->mnRejestracja->isVisible());
-    RightClick(form->VT->viewport(), form->VT->visualRect(IndexOf(u"Odczyty")).center());
+    ASSERT_TRUE(Find<QAction>("mnRejestracja").isVisible());
+    RightClick(Tree().viewport(), Tree().visualRect(IndexOf(u"Odczyty")).center());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a group has no menu";
-    EXPECT_EQ(form->eNode->text(), "Odczyty");
-    EXPECT_FALSE(form->spbRec->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "Odczyty");
+    EXPECT_FALSE(Find<QToolButton>("spbRec").isEnabled());
 
-    RowMenu(IndexOf(u"W1"), form->mnRejestracja);
+    RowMenu(IndexOf(u"W1"), &Find<QAction>("mnRejestracja"));
     EXPECT_EQ(MarkedNode(form->WinState().RecNode), Node(u"W1"));
-    ClickButton(form->spbRec);
+    ClickButton(&Find<QToolButton>("spbRec"));
 }
 
 // The keyboard does what the mouse does in the tree.
@@ -244,13 +244,13 @@ TEST_F(WindowInputTest, TheKeyboardPicksReadsAndEdits) {
     EXPECT_EQ(LogLines().size(), 8);
 
     LogMenu("Wyczy1");
-    form->VT->expand(IndexOf(u"Nastawy"));
+    Tree().expand(IndexOf(u"Nastawy"));
     Click(IndexOf(u"Nastawy"));
     TreeKey(Qt::Key_Down);
-    EXPECT_EQ(form->eNode->text(), "ADR") << "the arrows pick as a click does";
-    EXPECT_EQ(form->eVal->text(), "5");
-    EXPECT_TRUE(form->eVal->isEnabled());
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "ADR") << "the arrows pick as a click does";
+    EXPECT_EQ(Find<QLineEdit>("eVal").text(), "5");
+    EXPECT_TRUE(Find<QLineEdit>("eVal").isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("Button1").isEnabled());
     TreeKey(Qt::Key_Return);
     EXPECT_EQ(LogLines(), QStringList{"ADR\t5"}) << "Enter on a register reads it";
 
@@ -264,7 +264,7 @@ TEST_F(WindowInputTest, TheKeyboardPicksReadsAndEdits) {
     EXPECT_EQ(LogLines().last(), "ADR:\t6");
 
     TreeKey(Qt::Key_Up);
-    EXPECT_EQ(form->eNode->text(), "Nastawy");
+    EXPECT_EQ(Find<QLineEdit>("eNode").text(), "Nastawy");
     TreeKey(Qt::Key_F2);
     EXPECT_EQ(presenter.messages, QStringList{"rejestr tylko do odczytu"});
 }

@@ -56,19 +56,19 @@ TEST_F(WindowLifecycleTest, FirstRunShowsTheDefaultsAndCloseWritesEveryKey) {
     const int firstWidth = w.width();
     EXPECT_LE(std::abs(w.frameGeometry().center().x() - available.center().x()), 16);
     EXPECT_TRUE(available.contains(w.frameGeometry()));
-    EXPECT_EQ(w.ePeriod->text(), "1000");
+    EXPECT_EQ(Find<QLineEdit>("ePeriod").text(), "1000");
     EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "1");
     EXPECT_EQ(w.WinState().RecPeriod, 1000);
-    EXPECT_FALSE(w.Chart1->isVisible());
-    EXPECT_EQ(w.GroupBox1->title(), " ");
+    EXPECT_FALSE(Find<QWidget>("Chart1").isVisible());
+    EXPECT_EQ(Find<QGroupBox>("GroupBox1").title(), " ");
     EXPECT_EQ(Find<QComboBox>("cbxBaud").currentText(), "19200");
     EXPECT_EQ(Find<QComboBox>("cbxParity").currentText(), "even");
     EXPECT_EQ(Find<QComboBox>("ComCBox").currentText(), "");
     EXPECT_EQ(Indicator(), QColor(160, 160, 164));
-    EXPECT_TRUE(w.cbxSingleReg->isChecked());
-    EXPECT_FALSE(w.cbCal->isChecked());
-    for (QWidget* disabled : std::initializer_list<QWidget*>{w.ePeriod, w.eNode, w.spbRec, w.eVal, w.Button1})
-        EXPECT_FALSE(disabled->isEnabled()) << disabled->objectName().toStdString();
+    EXPECT_TRUE(Find<QCheckBox>("cbxSingleReg").isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("cbCal").isChecked());
+    for (const char* disabled : {"ePeriod", "eNode", "spbRec", "eVal", "Button1"})
+        EXPECT_FALSE(Find<QWidget>(disabled).isEnabled()) << disabled;
     EXPECT_TRUE(Find<QAction>("logMemo").isChecked());
     EXPECT_TRUE(Find<QAction>("logClearOnStart").isChecked());
     EXPECT_FALSE(Find<QAction>("logDebug").isChecked());
@@ -88,7 +88,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     TForm1& first = OpenWindow();
     first.move(130, 150);
     first.resize(900, 500);
-    first.ePeriod->setText("250");
+    Find<QLineEdit>("ePeriod").setText("250");
     Find<QLineEdit>("eSlave").setText("17");
     Find<QLineEdit>("eTimeout").setText("250");
     QApplication::processEvents();
@@ -99,7 +99,7 @@ TEST_F(WindowLifecycleTest, ASecondRunRestoresWhatTheFirstLeft) {
     EXPECT_EQ(second.y(), 150);
     EXPECT_EQ(second.width(), 900);
     EXPECT_EQ(second.height(), 500);
-    EXPECT_EQ(second.ePeriod->text(), "250");
+    EXPECT_EQ(Find<QLineEdit>("ePeriod").text(), "250");
     EXPECT_EQ(second.WinState().RecPeriod, 250);
     EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "17");
     EXPECT_EQ(Find<QLineEdit>("eTimeout").text(), "250");
@@ -160,7 +160,7 @@ TEST_F(WindowLifecycleTest, StoredTextsThatAreNoIntegersGiveTheDefaults) {
     EXPECT_EQ(w.x(), 64);
     EXPECT_EQ(w.height(), 400);
     EXPECT_EQ(w.width(), 800);
-    EXPECT_EQ(w.ePeriod->text(), "szybko");  // kept as typed
+    EXPECT_EQ(Find<QLineEdit>("ePeriod").text(), "szybko");  // kept as typed
     EXPECT_EQ(w.WinState().RecPeriod, 1000);
     EXPECT_EQ(Find<QLineEdit>("eSlave").text(), "3,5");
 }

@@ -118,8 +118,8 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
     for (char& byte : noise) byte = static_cast<char>(random());
     dir.WriteFile("kvb10cfg.INI", noise);
 
-    TForm1& w = OpenWindow();
-    w.ePeriod->setText("250");
+    OpenWindow();
+    Find<QLineEdit>("ePeriod").setText("250");
     CloseWindow();
     EXPECT_TRUE(presenter.errors.isEmpty()) << presenter.errors.join(u'|').toStdString();
 
@@ -131,8 +131,8 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
                                  "Device"}));
     EXPECT_TRUE(lines.contains("Interval=250"));
 
-    TForm1& again = OpenWindow();
-    EXPECT_EQ(again.ePeriod->text(), "250");
+    OpenWindow();
+    EXPECT_EQ(Find<QLineEdit>("ePeriod").text(), "250");
 }
 
 // "Odczyt blokami" unchecked by a click stays so at the next start, and reaches the engine.
