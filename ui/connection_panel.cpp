@@ -67,7 +67,7 @@ void ConnectionPanel::BuildControls() {
     btScan = Named(new QPushButton(QStringLiteral("Szukaj"), this), "btScan");
     btScan->setToolTip(QStringLiteral("Szuka urządzenia o nieznanej szybkości, parzystości lub adresie"));
     cbxBlocks->setToolTip(QStringLiteral("Grupa czytana jednym zapytaniem na ciąg kolejnych rejestrów; "
-                                            "bez zaznaczenia rejestr po rejestrze"));
+                                         "bez zaznaczenia rejestr po rejestrze"));
 }
 
 void ConnectionPanel::LayOutControls() {

@@ -41,8 +41,12 @@ QString OutcomeText(const ActionResult& result) {
 void TForm1::ShowMessage(const std::u16string& text) { presenter_->ShowMessage(this, QString::fromStdU16String(text)); }
 
 ExchangeOptions TForm1::CurrentExchangeOptions() const {
-    return {transducer_->SlaveAddress().toStdU16String(), logPane_->LogChecked(),          logPane_->DebugChecked(),
-            recorder_->RecordButtonDown(),   recorder_->CalibrationChecked(), cbxSingleReg->isChecked(),
+    return {transducer_->SlaveAddress().toStdU16String(),
+            logPane_->LogChecked(),
+            logPane_->DebugChecked(),
+            recorder_->RecordButtonDown(),
+            recorder_->CalibrationChecked(),
+            cbxSingleReg->isChecked(),
             connection_->ReadsInBlocks()};
 }
 

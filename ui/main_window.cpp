@@ -235,9 +235,9 @@ void TForm1::ConnectSignals() {
     connect(connection_, &ConnectionPanel::closing, this, [this] {
         if (marks_.Recording) recorder_->StopRecording();
     });
+    connect(connection_, &ConnectionPanel::scanAsked, this, [this] { btScanClick(); });
     connect(transducer_, &TransducerPanel::deviceListEntered, this, [this] { cbxDeviceEnter(); });
     connect(transducer_, &TransducerPanel::deviceTypePicked, this, [this] { cbxDeviceSelect(); });
-    connect(connection_, &ConnectionPanel::scanAsked, this, [this] { btScanClick(); });
     connect(transducer_, &TransducerPanel::slaveAddressChanged, this, [this] { eSlaveChange(); });
     connect(transducer_, &TransducerPanel::resetClicked, this, [this] { btResetClick(); });
     connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });

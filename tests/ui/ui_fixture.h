@@ -104,6 +104,7 @@ protected:
     // A key pressed on the tree, which has the focus.
     void TreeKey(Qt::Key key);
 
+    // The register tree VT.
     QTreeView& Tree() const { return Find<QTreeView>("VT"); }
     QStringList LogLines() const;
     QColor Indicator() const { return Find<ShapeIndicator>("shConnect").Color(); }
