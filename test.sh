@@ -3,7 +3,7 @@
 # the map reader and the reply path for a bounded time each, builds the Debian package and checks
 # it (lintian, validators, the install test, piuparts in a Debian 12 chroot: about 5 minutes),
 # runs every test, then the tests of what works on more than one thread (the engine, the links,
-# the worker) under ThreadSanitizer.
+# the worker, the window) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh

@@ -1,14 +1,21 @@
 #include "net/host_lookup.h"
 
 #include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <resolv.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#include "serial/wait_interrupt.h"
 
 namespace kvb {
 namespace {
@@ -35,27 +42,60 @@ int Resolve(const std::string& host, std::uint16_t port, int flags, HostAddresse
     return 0;
 }
 
+// The system resolver on this thread asks each name server once and waits for it no longer than
+// the time left plus a second (its own default: 5 s, twice, whatever the caller's deadline).
+void LimitResolverWait(const Deadline& deadline) {
+    if (!deadline.Limited() || res_init() != 0) return;
+    _res.retrans = (deadline.PollMilliseconds() + 999) / 1000 + 1;
+    _res.retry = 1;
+}
+
 // What a lookup thread and its caller share; the last of the two to let go frees it, so a caller
 // that gave up leaves nothing behind for the thread to write into.
 struct PendingLookup {
+    PendingLookup() : answered(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~PendingLookup() {
+        if (answered >= 0) close(answered);
+    }
+    PendingLookup(const PendingLookup&) = delete;
+    PendingLookup& operator=(const PendingLookup&) = delete;
+
+    void Answer(HostAddresses found) {
+        {
+            const std::lock_guard lock(mutex);
+            answer = std::move(found);
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(answered, &one, sizeof one);
+    }
+
+    std::optional<HostAddresses> Taken() {
+        const std::lock_guard lock(mutex);
+        return std::move(answer);
+    }
+
+    // Readable once the answer is in: the caller waits on it beside its wait interrupt.
+    const int answered;
     std::mutex mutex;
-    std::condition_variable answered;
     std::optional<HostAddresses> answer;
 };
 
-// The answer, or none when it did not come by `deadline`.
+// The answer, or none when it did not come by `deadline` or this thread's waits were interrupted.
 std::optional<HostAddresses> AwaitAnswer(PendingLookup& pending, const Deadline& deadline) {
-    std::unique_lock lock(pending.mutex);
-    while (!pending.answer) {
-        if (!deadline.Limited()) {
-            pending.answered.wait(lock);
-        } else if (deadline.Expired()) {
-            return std::nullopt;
-        } else {
-            pending.answered.wait_for(lock, std::chrono::milliseconds(deadline.PollMilliseconds()));
-        }
+    pollfd watch{pending.answered, POLLIN, 0};
+    for (;;) {
+        bool interrupted = false;
+        const int ready = PollInterruptibly(watch, deadline.PollMilliseconds(), interrupted);
+        if (ready > 0) return pending.Taken();
+        if (interrupted || ready == 0 || errno != EINTR) return std::nullopt;
     }
-    return std::move(pending.answer);
+}
+
+void RunLookup(const std::shared_ptr<PendingLookup>& pending, const HostResolver& resolve, const std::string& host,
+               std::uint16_t port, const Deadline& deadline) {
+    pthread_setname_np(pthread_self(), kLookupThreadName);
+    LimitResolverWait(deadline);
+    pending->Answer(resolve(host, port));
 }
 
 }  // namespace
@@ -71,13 +111,10 @@ HostAddresses LookUpHost(const std::string& host, std::uint16_t port, const Dead
     HostAddresses numeric;
     if (Resolve(host, port, AI_NUMERICHOST, numeric) != EAI_NONAME) return numeric;
     auto pending = std::make_shared<PendingLookup>();
+    if (pending->answered < 0) return {{}, std::strerror(errno)};
     try {
-        std::thread([pending, resolve, host, port] {
-            HostAddresses answer = resolve(host, port);
-            const std::lock_guard lock(pending->mutex);
-            pending->answer = std::move(answer);
-            pending->answered.notify_one();
-        }).detach();
+        std::thread([pending, resolve, host, port, deadline] { RunLookup(pending, resolve, host, port, deadline); })
+            .detach();
     } catch (const std::system_error& e) {
         return {{}, e.what()};
     }

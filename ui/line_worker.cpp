@@ -98,27 +98,7 @@ void LineWorker::Queue(std::function<void()> job) {
     jobsWaiting_.notify_one();
 }
 
-void LineWorker::Post(std::function<void()> step) {
-    {
-        const std::lock_guard lock(postedLock_);
-        posted_.push_back(std::move(step));
-    }
-    // Only a wake-up crosses through the toolkit's queue; the steps cross under the lock above.
-    QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
-}
-
-void LineWorker::RunPosted() {
-    for (;;) {
-        std::function<void()> step;
-        {
-            const std::lock_guard lock(postedLock_);
-            if (posted_.empty()) return;
-            step = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        step();
-    }
-}
+void LineWorker::Post(std::function<void()> step) { handover_.Post(std::move(step)); }
 
 void LineWorker::JobEnded() {
     if (--pending_ == 0) emit idle();

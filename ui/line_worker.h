@@ -23,6 +23,7 @@
 #include "regmap/node_path.h"
 #include "serial/wait_interrupt.h"
 #include "ui/engine_action.h"
+#include "ui/step_handover.h"
 
 namespace kvb {
 
@@ -83,10 +84,6 @@ public:
     // For tests, while the worker is idle: the link it holds open.
     Link* CurrentLink() const { return link_.get(); }
 
-private slots:
-    // Runs, on the window's thread, what the worker has posted so far.
-    void RunPosted();
-
 signals:
     void logLine(const QString& line);
     void valueText(const QString& text);
@@ -117,13 +114,12 @@ private:
     // Raised at the end: the worker's waits on the line end at once.
     WaitInterrupt interrupt_;
     std::unique_ptr<Host> host_;
-    // Jobs for the worker and steps for the window, each handed over under its own lock.
+    // Jobs for the worker under this lock; steps for the window through handover_.
     std::mutex jobsLock_;
     std::condition_variable jobsWaiting_;
     std::deque<std::function<void()>> jobs_;
     bool ending_ = false;
-    std::mutex postedLock_;
-    std::deque<std::function<void()>> posted_;
+    StepHandover handover_;
     // Touched on the worker's thread only (and by the destructor once the thread has ended).
     std::unique_ptr<Link> link_;
     RegisterMap map_;

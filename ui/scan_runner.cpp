@@ -3,30 +3,32 @@
 namespace kvb {
 namespace {
 
-// Passes what the scan tells on as the runner's signals, emitted on the scan's thread.
+// Hands what the scan tells on to the runner's thread, where it becomes the runner's signals.
 class SignalObserver final : public ScanObserver {
 public:
-    explicit SignalObserver(ScanRunner& runner) : runner_(runner) {}
+    SignalObserver(ScanRunner& runner, StepHandover& handover) : runner_(runner), handover_(handover) {}
 
-    void Probing(const ScanProgress& progress) override { emit runner_.probing(progress); }
-    void Found(const ScanHit& hit) override { emit runner_.found(hit); }
+    void Probing(const ScanProgress& progress) override {
+        handover_.Post([r = &runner_, progress] { emit r->probing(progress); });
+    }
+    void Found(const ScanHit& hit) override {
+        handover_.Post([r = &runner_, hit] { emit r->found(hit); });
+    }
     void SettingSkipped(const ScanSetting& setting, const LinkError& why) override {
-        emit runner_.settingSkipped(setting, why);
+        handover_.Post([r = &runner_, setting, why] { emit r->settingSkipped(setting, why); });
     }
 
 private:
     ScanRunner& runner_;
+    StepHandover& handover_;
 };
 
 }  // namespace
 
-ScanRunner::ScanRunner(QObject* parent) : QObject(parent) {
-    // Queued: the thread is joined on the runner's own thread, once the scan has returned.
-    connect(this, &ScanRunner::ended, this, &ScanRunner::Finish, Qt::QueuedConnection);
-}
+ScanRunner::ScanRunner(QObject* parent) : QObject(parent) {}
 
 ScanRunner::~ScanRunner() {
-    // The scan's last signals may still be queued; they die with this object.
+    // The scan's last reports may still wait in the handover; they die with this object.
     stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -34,9 +36,10 @@ ScanRunner::~ScanRunner() {
 bool ScanRunner::start(ScanRequest request, ScanLinkOpener opener) {
     if (running()) return false;
     thread_ = std::jthread([this, request = std::move(request), opener = std::move(opener)](std::stop_token stop) {
-        SignalObserver observer(*this);
+        SignalObserver observer(*this, handover_);
         const ScanSummary summary = RunBusScan(request, opener, observer, std::move(stop));
-        emit ended(summary, QPrivateSignal());
+        // The thread is joined on the runner's own thread, once the scan has returned.
+        handover_.Post([this, summary] { Finish(summary); });
     });
     return true;
 }

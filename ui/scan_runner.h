@@ -1,13 +1,14 @@
 #pragma once
 // Runs a bus scan on a thread of its own, so that the thread it was started from stays free. What
-// the scan reports comes back as queued signals to the thread the runner lives on; stop() ends the
-// scan before its next probe, and the destructor stops it and waits for the thread.
+// the scan reports comes back, in order, as signals emitted on the thread the runner lives on;
+// stop() ends the scan before its next probe, and the destructor stops it and waits for the thread.
 #include <QObject>
 
 #include <stop_token>
 #include <thread>
 
 #include "scan/bus_scan.h"
+#include "ui/step_handover.h"
 
 namespace kvb {
 
@@ -32,12 +33,12 @@ signals:
     void settingSkipped(const kvb::ScanSetting& setting, const kvb::LinkError& why);
     // The thread has ended (and is joined) when this arrives.
     void finished(const kvb::ScanSummary& summary);
-    // From the scan's thread to the runner's, before finished().
-    void ended(const kvb::ScanSummary& summary, QPrivateSignal);
 
 private:
     void Finish(const ScanSummary& summary);
 
+    // The scan's reports, from its thread to the runner's.
+    StepHandover handover_;
     std::jthread thread_;
 };
 

@@ -167,8 +167,13 @@ void WindowEndToEnd::SetUp() {
     // libxkbcommon-x11 copies names out of X replies with strndup from buffers that have no NUL,
     // which strndup allows; the strict string checks of the test runs make the sanitizer look for a
     // NUL past the buffer and stop the program at start. Only that interceptor is left out.
+    // The toolkit's libraries keep no frame pointers: the slow unwinder follows an allocation's
+    // stack through them to the function tests/lsan.supp names (on X the program opens a D-Bus
+    // connection, which the window tests on the offscreen platform never do).
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(sanitizer != nullptr ? sanitizer : "") + ":intercept_strndup=0").c_str(), 1);
+    setenv("ASAN_OPTIONS",
+           (std::string(sanitizer != nullptr ? sanitizer : "") + ":intercept_strndup=0:fast_unwind_on_malloc=0").c_str(),
+           1);
     program_ = std::make_unique<ChildProcess>(std::vector<std::string>{programPath_.string()},
                                               scratch_ / "kvb10cfg.out");
     // The first start under the sanitizers is slow on a busy machine.

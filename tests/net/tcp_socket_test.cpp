@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "serial/wait_interrupt.h"
 #include "tests/support/loopback_listener.h"
 
 namespace kvb {
@@ -108,6 +109,15 @@ HostResolver HeldResolver(std::shared_ptr<HeldLookup> lookup) {
     };
 }
 
+// The abandoned lookup ends by itself once let go and drops its answer: the test's is the last hold.
+void ExpectEndedOnceReleased(const std::shared_ptr<HeldLookup>& lookup, const char* what) {
+    lookup->Release();
+    const auto end = Clock::now() + 5s;
+    while (lookup.use_count() > 1 && Clock::now() < end) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(lookup.use_count(), 1) << what;
+    EXPECT_EQ(lookup->Calls(), 1) << what;
+}
+
 TEST(TcpConnect, NameLookupEndsByTheDeadline) {
     LoopbackListener listener;
     const struct {
@@ -125,6 +135,8 @@ TEST(TcpConnect, NameLookupEndsByTheDeadline) {
     for (const auto& c : cases) {
         auto lookup = std::make_shared<HeldLookup>();
         lookup->answer = c.known ? SystemResolve("127.0.0.1", listener.Port()) : HostAddresses{{}, "Name or service not known"};
+        // Before the answer is on its way: the wait is never shorter than the answer's delay.
+        const auto start = Clock::now();
         std::jthread answering;
         if (c.answerAfter) {
             answering = std::jthread([lookup, after = *c.answerAfter] {
@@ -134,7 +146,6 @@ TEST(TcpConnect, NameLookupEndsByTheDeadline) {
         }
         TcpSocket client;
         std::string error;
-        const auto start = Clock::now();
         const bool connected = client.Connect("plc.example", listener.Port(), Deadline::After(300ms), error, HeldResolver(lookup));
         const auto waited = Clock::now() - start;
         EXPECT_EQ(connected, c.connects) << c.what << ": " << error;
@@ -143,14 +154,29 @@ TEST(TcpConnect, NameLookupEndsByTheDeadline) {
         EXPECT_EQ(error.empty(), c.connects) << c.what;
         if (connected) close(listener.Accept());
 
-        // The abandoned lookup ends by itself and drops its answer: the test's is the last hold.
-        lookup->Release();
         answering = {};
-        const auto end = Clock::now() + 5s;
-        while (lookup.use_count() > 1 && Clock::now() < end) std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(lookup.use_count(), 1) << c.what;
-        EXPECT_EQ(lookup->Calls(), 1) << c.what;
+        ExpectEndedOnceReleased(lookup, c.what);
     }
+}
+
+TEST(TcpConnect, AnInterruptCutsANameLookupShort) {
+    LoopbackListener listener;
+    auto lookup = std::make_shared<HeldLookup>();
+    WaitInterrupt interrupt;
+    const InterruptibleWaits cutShort(interrupt);
+    const auto start = Clock::now();
+    const std::jthread raising([&interrupt] {
+        std::this_thread::sleep_for(100ms);
+        interrupt.Raise();
+    });
+    TcpSocket client;
+    std::string error;
+    EXPECT_FALSE(client.Connect("plc.example", listener.Port(), Deadline::After(3s), error, HeldResolver(lookup)));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, 95ms);
+    EXPECT_LT(waited, 100ms + kSlack);
+    EXPECT_EQ(error, "Name lookup timed out");
+    ExpectEndedOnceReleased(lookup, "interrupted");
 }
 
 TEST(TcpConnect, NumericAddressIsNeverLookedUpAndANameGoesToTheSystemResolver) {

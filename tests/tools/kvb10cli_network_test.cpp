@@ -3,20 +3,16 @@
 // dropped in the middle of a recording end the command in bounded time, and so does a name
 // server that never answers; a slow device is waited for as long as the user says, or the
 // network's default.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "tests/modbus/sim_map.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/program_run.h"
+#include "tests/support/silent_name_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -117,34 +113,6 @@ TEST_F(CliSlowNetwork, GivenReplyTimeOutIsKeptAndNoneIsTheNetworksLongerDefault)
     }
 }
 
-// A name server that takes every query and never answers, at kAddress port 53.
-class SilentNameServer {
-public:
-    static constexpr const char* kAddress = "127.53.0.1";
-
-    SilentNameServer() {
-        descriptor_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(53);
-        inet_pton(AF_INET, kAddress, &at.sin_addr);
-        if (descriptor_ >= 0 && bind(descriptor_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
-            close(descriptor_);
-            descriptor_ = -1;
-        }
-    }
-    ~SilentNameServer() {
-        if (descriptor_ >= 0) close(descriptor_);
-    }
-    SilentNameServer(const SilentNameServer&) = delete;
-    SilentNameServer& operator=(const SilentNameServer&) = delete;
-
-    bool Listening() const { return descriptor_ >= 0; }
-
-private:
-    int descriptor_ = -1;
-};
-
 // The system resolver itself kept waiting: kvb10cli runs in a mount namespace of its own whose
 // /etc/resolv.conf names the silent server and lets a lookup wait 30 s. Making the namespace and
 // listening on port 53 take rights a test may lack: skipped then.
@@ -154,7 +122,7 @@ TEST(CliNameLookup, SilentNameServerIsGivenUpAtTheConnectTimeOut) {
     if (!server.Listening()) GTEST_SKIP() << "cannot listen on port 53";
     if (RunCommand({"unshare", "-m", "true"}, dir / "probe.txt").status != 0) GTEST_SKIP() << "no mount namespace";
     const std::filesystem::path conf = dir / "resolv.conf";
-    std::ofstream(conf) << "nameserver " << SilentNameServer::kAddress << "\noptions timeout:30 attempts:1\n";
+    server.WriteResolvConf(conf);
     const std::string map = WriteSimMap(dir / "sim.dat").string();
 
     const auto start = Clock::now();
