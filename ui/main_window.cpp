@@ -192,9 +192,16 @@ void TForm1::BuildRecordingPanel(QWidget* column) {
     cbxSingleReg->setChecked(true);
     cbxSingleReg->hide();
 
+    cbCsv = Named(new QCheckBox(QStringLiteral("CSV"), GroupBox1), "cbCsv");
+    cbCsv->setToolTip(QStringLiteral("Rejestracja zapisuje też plik CSV"));
+
+    auto* period = new QHBoxLayout;
+    period->setSpacing(4);
+    period->addWidget(ePeriod, 1);
+    period->addWidget(new QLabel(QStringLiteral("ms"), GroupBox1));
     grid->addWidget(NavyLabel(QStringLiteral("Okres:"), GroupBox1), 0, 0);
-    grid->addWidget(ePeriod, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("ms"), GroupBox1), 0, 2);
+    grid->addLayout(period, 0, 1);
+    grid->addWidget(cbCsv, 0, 2);
     grid->addWidget(NavyLabel(QStringLiteral("Rejestr:"), GroupBox1), 1, 0);
     grid->addWidget(eNode, 1, 1);
     grid->addWidget(spbRec, 1, 2);
@@ -329,8 +336,8 @@ void TForm1::ConnectSignals() {
 
 void TForm1::SetUpRecorder() {
     const RecordingParts parts{map_, *treeModel_, marks_, *logPane_, *this};
-    const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
-                                     Button1, VT, mnRejestracja, mnKalibracja, Chart1};
+    const RecordingControls controls{spbRec, cbCal,         ePeriod,      eNode,  eVal,  Button1,
+                                     VT,     mnRejestracja, mnKalibracja, Chart1, cbCsv, Panel1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
     RecordingTimer = recorder_->RecordingTimer;
     CalibrationPlot = recorder_->CalibrationPlot;
@@ -360,6 +367,7 @@ void TForm1::FormCreate() {
     eSlave->setText(settings.Slave);
     eTimeout->setText(QString::number(settings.Timeout));
     cbxBlocks->setChecked(settings.Blocks);
+    cbCsv->setChecked(settings.Csv);
     // The last choices come back; the port opens only when the user takes it (Enter or a pick).
     ComCBox->setEditText(settings.Port);
     ShowInList(cbxBaud, settings.Baud);
@@ -369,6 +377,7 @@ void TForm1::FormCreate() {
     recorder_->ClearCalibrationCounts();
     logPane_->ResetLogPane();
     logPane_->SetSaveDirectory(QString::fromStdString(files_.saveDirectory.string()));
+    recorder_->SetCsvDirectory(QString::fromStdString(files_.saveDirectory.string()));
     RestoreDeviceType(settings.Device);
 }
 
@@ -393,6 +402,7 @@ void TForm1::FormClose() {
     settings.Slave = eSlave->text();
     settings.Timeout = ReplyTimeoutOfText(eTimeout->text());
     settings.Blocks = cbxBlocks->isChecked();
+    settings.Csv = cbCsv->isChecked();
     settings.Port = ComCBox->currentText();
     settings.Baud = cbxBaud->currentText();
     settings.Parity = cbxParity->currentText();

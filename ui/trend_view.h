@@ -35,6 +35,7 @@ public:
     // The recording to draw, or none; it must outlive the view or be replaced first. The view
     // shows the whole of it.
     void SetStore(const TrendStore* store);
+    const TrendStore* Store() const { return store_; }
     // The store has new ticks: a view showing the whole run takes them in.
     void TicksAppended();
     // The name the save dialogs propose, without an extension.
