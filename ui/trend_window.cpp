@@ -13,7 +13,11 @@ constexpr QSize kSmallest(480, 300);
 
 }  // namespace
 
-TrendWindow::TrendWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+// A window that belongs to the main window (the window manager keeps it above that one, so a click
+// on the record button or the tree does not bury it) and can still be made as large as the screen.
+TrendWindow::TrendWindow(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(QStringLiteral("Wykres"));
     // The main window keeps the focus: the user goes on with the record button and the keyboard.

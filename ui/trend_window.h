@@ -17,7 +17,7 @@ namespace kvb {
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
-    // A window of its own that closes with `owner`.
+    // A window of its own above `owner`, closed with it.
     explicit TrendWindow(QWidget* owner);
 
     TrendView& View() const { return *view_; }
