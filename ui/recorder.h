@@ -144,7 +144,8 @@ private:
     // file chosen, or none made), the reason shown.
     bool BeginRun(const RegisterNode& recorded, const std::vector<RegisterNode*>& registers);
     std::optional<std::filesystem::path> ChooseCsvFile();
-    void ShowTrend(const std::shared_ptr<RecordingRun>& run, const QString& title, const QString& baseName);
+    // `savePath`: where the trend's saves are proposed, without an extension.
+    void ShowTrend(const std::shared_ptr<RecordingRun>& run, const QString& title, const QString& savePath);
     // A tick's row into its run; the message of a CSV file that did not take it, the recording
     // then stopped.
     std::optional<QString> TakeTick(RecordingRun& run, const TickReport& report);

@@ -38,7 +38,7 @@ bool Recorder::BeginRun(const RegisterNode& recorded, const std::vector<Register
     const QString baseName = QFileInfo(QString::fromStdString(
         p_.window.CsvFileName(run->Clock().StartWallMilliseconds()))).completeBaseName();
     // A calibration run shows its histogram instead; the trend window keeps the run it shows.
-    if (!CalibrationChecked()) ShowTrend(run, name, baseName);
+    if (!CalibrationChecked()) ShowTrend(run, name, QDir(csvDirectory_).filePath(baseName));
     run_ = std::move(run);
     return true;
 }
@@ -55,10 +55,10 @@ std::optional<std::filesystem::path> Recorder::ChooseCsvFile() {
     return std::filesystem::path(chosen.toStdString());
 }
 
-void Recorder::ShowTrend(const std::shared_ptr<RecordingRun>& run, const QString& title, const QString& baseName) {
+void Recorder::ShowTrend(const std::shared_ptr<RecordingRun>& run, const QString& title, const QString& savePath) {
     if (trend_ == nullptr) trend_ = new TrendWindow(c_.spbRec->window());
     const QRect area(c_.trendArea->mapToGlobal(QPoint(0, 0)), c_.trendArea->size());
-    trend_->ShowRun(std::shared_ptr<const TrendStore>(run, &run->Store()), title, baseName, area);
+    trend_->ShowRun(std::shared_ptr<const TrendStore>(run, &run->Store()), title, savePath, area);
 }
 
 std::optional<QString> Recorder::TakeTick(RecordingRun& run, const TickReport& report) {

@@ -23,7 +23,7 @@ public:
     TrendView& View() const { return *view_; }
 
     // Shows the run of `store`, kept while shown, named `title`, from its start; the saves propose
-    // `saveBaseName`. The first time the window comes up over `area` (global coordinates), after
+    // `saveBaseName` (a path without an extension). The first time the window comes up over `area` (global coordinates), after
     // that where the user left it.
     void ShowRun(std::shared_ptr<const TrendStore> store, const QString& title, const QString& saveBaseName,
                  const QRect& area);

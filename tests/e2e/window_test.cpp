@@ -112,6 +112,8 @@ protected:
     void ExpectRightColumnInside();
     void ReadSig();
     void WriteOffset();
+    // Clicks the row at `path`; the record button takes the node named `name`.
+    void PickToRecord(const std::string& path, const std::string& name);
     void RecordSig();
     // The group's walk in blocks, then with "Odczyt blokami" unchecked: the same lines and values.
     void ReadGroupBothWays();
@@ -326,14 +328,18 @@ void WindowEndToEnd::WriteOffset() {
     Shot("written");
 }
 
-void WindowEndToEnd::RecordSig() {
-    const ScreenRect name = RevealCell("Pomiary/SIG", kNameColumn);
-    ASSERT_FALSE(name.Empty()) << "SIG is not on the screen";
-    input_.Click(name.CentreX(), name.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+void WindowEndToEnd::PickToRecord(const std::string& path, const std::string& name) {
+    const ScreenRect row = RevealCell(path, kNameColumn);
+    ASSERT_FALSE(row.Empty()) << path << " is not on the screen";
+    input_.Click(row.CentreX(), row.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
         const Json* button = r.Widget("spbRec");
-        return r.Text("eNode") == "SIG" && button != nullptr && button->value("enabled", false);
-    })) << "clicking SIG did not make it the register to record";
+        return r.Text("eNode") == name && button != nullptr && button->value("enabled", false);
+    })) << "clicking " << path << " did not make it the node to record";
+}
+
+void WindowEndToEnd::RecordSig() {
+    ASSERT_NO_FATAL_FAILURE(PickToRecord("Pomiary/SIG", "SIG"));
 
     ASSERT_NO_FATAL_FAILURE(TypePeriod("200"));
     ASSERT_NO_FATAL_FAILURE(ClickToggle("spbRec", true));
@@ -566,12 +572,7 @@ TEST_F(WindowEndToEnd, RecordAGroupWithItsCsvFileAndTrendByRealInput) {
     ASSERT_NO_FATAL_FAILURE(PickPort());
     ASSERT_NO_FATAL_FAILURE(PickMap());
     ASSERT_NO_FATAL_FAILURE(ExpandGroup("Pomiary", "SIG"));
-    const ScreenRect group = RevealCell("Pomiary", kNameColumn);
-    input_.Click(group.CentreX(), group.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
-        const Json* button = r.Widget("spbRec");
-        return r.Text("eNode") == "Pomiary" && button != nullptr && button->value("enabled", false);
-    })) << "clicking Pomiary did not make it the node to record";
+    ASSERT_NO_FATAL_FAILURE(PickToRecord("Pomiary", "Pomiary"));
     ASSERT_NO_FATAL_FAILURE(TypePeriod("200"));
     ASSERT_NO_FATAL_FAILURE(ClickToggle("cbCsv", true));
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -213,6 +214,32 @@ TEST_F(GroupRecordingTest, APulledDeviceLeavesEveryRowReadAndACleanEnd) {
     EXPECT_EQ(TrendShown()->TickCount(), static_cast<std::size_t>(rows.size() - 1));
 }
 
+// Stopped while a tick's read is on the line (a slow device): that tick still gives its log line
+// and its row before the closing line, and the file ends after it.
+TEST_F(GroupRecordingTest, AStopDuringAReadKeepsThatTicksLineAndRow) {
+    // The window's reply time-out (40 ms) is too short for this device.
+    TypeInto(&Find<QLineEdit>("eTimeout"), "1000");
+    LeaveField(&Find<QLineEdit>("eTimeout"));
+    sim = StartSimulator("grp.dat", {"--turnaround", "300"});
+    PickPort(QString::fromStdString(sim->PortName()));
+    const std::filesystem::path csv = dir / "slow.csv";
+    CheckCsv(true);
+    csvAnswer = QString::fromStdString(csv.string());
+    RecordFromMenu(u"Odczyty");
+    ASSERT_TRUE(WaitForTicks(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Busy(); }, 5000)) << "the next tick's read is on the line";
+    const int before = static_cast<int>(TickLines().size());
+    PressRecordButton();
+    const QStringList lines = LogLines();
+    const QStringList ticks = TickLines();
+    EXPECT_EQ(ticks.size(), before + 1) << "the read on the line when the button came up";
+    EXPECT_EQ(lines.last(), "");
+    EXPECT_EQ(lines[lines.size() - 2], ticks.last()) << "the closing line follows that read's";
+    const QList<QStringList> rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 1 + ticks.size());
+    ExpectRows(rows.mid(1), kCsvCells);
+}
+
 // A file that stops taking rows (its size limit reached) stops the recording with the reason;
 // the rows written before stay whole.
 TEST_F(GroupRecordingTest, ACsvFileThatStopsTakingRowsStopsTheRecordingWithItsError) {
@@ -277,6 +304,27 @@ TEST_F(GroupRecordingTest, AStartThatCannotBeginSaysWhyAndReadsNothing) {
         PressRecordButton();
     }
     EXPECT_EQ(form->Recording().Trend(), nullptr) << "no run, no trend";
+}
+
+// With "Debug" each exchange has its line before the tick's: one request for the whole group in
+// blocks, a request per register without.
+TEST_F(GroupRecordingTest, AGroupTickReadsInBlocksAsTheOptionSays) {
+    LogMenu(form->logDebug);
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "in blocks" : "one by one");
+        auto& option = Find<QCheckBox>("cbxBlocks");
+        if (option.isChecked() != blocks) ClickButton(&option);
+        ASSERT_EQ(option.isChecked(), blocks);
+        LogMenu(form->Wyczy1);
+        RecordFromMenu(u"Odczyty");
+        ASSERT_TRUE(WaitForTicks(2));
+        PressRecordButton();
+        const QStringList lines = LogLines();
+        const int ticks = static_cast<int>(TickLines().size());
+        const auto count = [&](const QString& part) { return static_cast<int>(lines.filter(part).size()); };
+        EXPECT_EQ(count(QStringLiteral("\t$0103")), ticks * (blocks ? 1 : 7)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("(w bloku)")), blocks ? ticks * 6 : 0);
+    }
 }
 
 TEST_F(GroupRecordingTest, TheCsvOptionIsKeptInTheSettingsFile) {
