@@ -25,7 +25,10 @@ bool Recorder::BeginRun(const RegisterNode& recorded, const std::vector<Register
         return false;
     }
     std::optional<std::filesystem::path> csvPath;
-    if (c_.cbCsv->isChecked() && !(csvPath = ChooseCsvFile())) return false;
+    if (c_.cbCsv->isChecked()) {
+        csvPath = ChooseCsvFile();
+        if (!csvPath) return false;  // no file chosen: no run
+    }
     std::vector<NodePath> paths;
     for (const RegisterNode* node : registers) paths.push_back(PathOf(*node));
     std::shared_ptr<RecordingRun> run;

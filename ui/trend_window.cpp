@@ -1,6 +1,7 @@
 #include "ui/trend_window.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/form_widgets.h"
@@ -23,18 +24,18 @@ TrendWindow::TrendWindow(QWidget* owner)
     // The main window keeps the focus: the user goes on with the record button and the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
     view_ = Named(new TrendView(this), "TrendView");
-    savePng_ = Named(new QPushButton(QStringLiteral("Zapisz PNG…"), this), "btSavePng");
-    saveCsv_ = Named(new QPushButton(QStringLiteral("Zapisz CSV…"), this), "btSaveCsv");
     auto* whole = Named(new QPushButton(QStringLiteral("Pokaż całość"), this), "btWholeRun");
-    connect(savePng_, &QPushButton::clicked, view_, &TrendView::SaveAsPng);
-    connect(saveCsv_, &QPushButton::clicked, view_, &TrendView::SaveAsCsv);
+    auto* savePng = Named(new QPushButton(QStringLiteral("Zapisz PNG…"), this), "btSavePng");
+    auto* saveCsv = Named(new QPushButton(QStringLiteral("Zapisz CSV…"), this), "btSaveCsv");
     connect(whole, &QPushButton::clicked, view_, &TrendView::ShowWholeRun);
+    connect(savePng, &QPushButton::clicked, view_, &TrendView::SaveAsPng);
+    connect(saveCsv, &QPushButton::clicked, view_, &TrendView::SaveAsCsv);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(whole);
     buttons->addStretch(1);
-    buttons->addWidget(savePng_);
-    buttons->addWidget(saveCsv_);
+    buttons->addWidget(savePng);
+    buttons->addWidget(saveCsv);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(view_, 1);

@@ -3,7 +3,6 @@
 // starts without taking the focus from the main window, follows the run, and stays open after the
 // stop so the run can be looked over and saved. It can be made as large as the screen, apart
 // from the main window's fixed layout.
-#include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -33,8 +32,6 @@ public:
 private:
     std::shared_ptr<const TrendStore> store_;
     TrendView* view_;
-    QPushButton* savePng_;
-    QPushButton* saveCsv_;
     bool placed_ = false;
 };
 
