@@ -38,12 +38,20 @@ void CsvRecordingFile::WriteRow(const TickTime& time, std::span<const Reading> r
 
 void CsvRecordingFile::WriteRows(std::string_view rows) {
     if (fd_ < 0) Fail("plik jest już zamknięty:", EBADF);
+    const std::size_t size = rows.size();
     while (!rows.empty()) {
         const ssize_t written = ::write(fd_, rows.data(), rows.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) Fail("nie można zapisać pliku", errno);
+        if (written < 0) {
+            const int error = errno;
+            // Rows cut short (a full disk, a size limit) are taken back, so the file ends with its
+            // last whole row; when that fails too, the write's reason is the one told.
+            [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(wholeBytes_));
+            Fail("nie można zapisać pliku", error);
+        }
         rows.remove_prefix(static_cast<std::size_t>(written));
     }
+    wholeBytes_ += size;
 }
 
 void CsvRecordingFile::Close() {

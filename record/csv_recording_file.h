@@ -2,6 +2,7 @@
 // A recording's CSV file on disk. Each row goes to the system in one write as soon as it is made,
 // so when the program or the device dies mid-run the file holds every row read before; a row that
 // does not reach the file is an error, never passed over.
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
@@ -41,6 +42,8 @@ private:
 
     std::filesystem::path path_;
     int fd_ = -1;
+    // What the file holds of whole rows.
+    std::uint64_t wholeBytes_ = 0;
 };
 
 // The whole of a recording, header included, into a new file at `path`.

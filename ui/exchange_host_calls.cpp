@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "modbus/log_lines.h"
+#include "record/csv_row.h"
 #include "regmap/errors.h"
 
 namespace kvb {
@@ -155,9 +156,14 @@ void TForm1::RestartHighlightTimer() { HighlightTimer->start(); }
 
 void TForm1::AddCalibrationValue(const std::u16string& value) { recorder_->AddCalibrationValue(value); }
 
-std::array<std::u16string, 2> TForm1::RecordingHeader(const RegisterDescriptor& recorded) const {
+std::array<std::u16string, 2> TForm1::RecordingHeader(std::span<const RegisterDescriptor* const> recorded) const {
     return RecordingHeaderLines(LocalTimeNow(), transducer_->DeviceType().toStdU16String(),
                                 transducer_->SlaveAddress().toStdU16String(), recorded, logFormat);
+}
+
+std::string TForm1::CsvFileName(std::int64_t startWallMilliseconds) const {
+    return DefaultCsvFileName(transducer_->DeviceType().toStdString(), transducer_->SlaveAddress().toStdString(),
+                              startWallMilliseconds);
 }
 
 void TForm1::ApplyRegisterUpdate(const RegisterUpdate& update) {

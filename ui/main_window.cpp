@@ -173,9 +173,16 @@ void TForm1::BuildRecordingPanel(QWidget* column) {
     cbxSingleReg->setChecked(true);
     cbxSingleReg->hide();
 
+    cbCsv = Named(new QCheckBox(QStringLiteral("CSV"), GroupBox1), "cbCsv");
+    cbCsv->setToolTip(QStringLiteral("Rejestracja zapisuje też plik CSV"));
+
+    auto* period = new QHBoxLayout;
+    period->setSpacing(4);
+    period->addWidget(ePeriod, 1);
+    period->addWidget(new QLabel(QStringLiteral("ms"), GroupBox1));
     grid->addWidget(NavyLabel(QStringLiteral("Okres:"), GroupBox1), 0, 0);
-    grid->addWidget(ePeriod, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("ms"), GroupBox1), 0, 2);
+    grid->addLayout(period, 0, 1);
+    grid->addWidget(cbCsv, 0, 2);
     grid->addWidget(NavyLabel(QStringLiteral("Rejestr:"), GroupBox1), 1, 0);
     grid->addWidget(eNode, 1, 1);
     grid->addWidget(spbRec, 1, 2);
@@ -310,8 +317,8 @@ void TForm1::ConnectSignals() {
 
 void TForm1::SetUpRecorder() {
     const RecordingParts parts{map_, *treeModel_, marks_, *logPane_, *this};
-    const RecordingControls controls{spbRec, cbCal, ePeriod, eNode, eVal,
-                                     Button1, VT, mnRejestracja, mnKalibracja, Chart1};
+    const RecordingControls controls{spbRec, cbCal,         ePeriod,      eNode,  eVal,  Button1,
+                                     VT,     mnRejestracja, mnKalibracja, Chart1, cbCsv, Panel1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
     RecordingTimer = recorder_->RecordingTimer;
     CalibrationPlot = recorder_->CalibrationPlot;
@@ -340,11 +347,13 @@ void TForm1::FormCreate() {
     marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
     transducer_->ShowSlaveAddress(settings.Slave);
     connection_->RestoreChoices(settings);
+    cbCsv->setChecked(settings.Csv);
 
     logFormat = LogFormatSettings{};
     recorder_->ClearCalibrationCounts();
     logPane_->ResetLogPane();
     logPane_->SetSaveDirectory(QString::fromStdString(files_.saveDirectory.string()));
+    recorder_->SetCsvDirectory(QString::fromStdString(files_.saveDirectory.string()));
     RestoreDeviceType(settings.Device);
 }
 
@@ -369,6 +378,7 @@ void TForm1::FormClose() {
     settings.Slave = transducer_->SlaveAddress();
     connection_->SaveChoices(settings);
     settings.Device = transducer_->DeviceType();
+    settings.Csv = cbCsv->isChecked();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());

@@ -60,6 +60,8 @@ public:
     // Tests record the modal boxes and answer the save dialog instead of a user.
     void SetMessagePresenter(MessagePresenter* presenter);
     void SetSaveFileChooser(SaveFileChooser chooser) { logPane_->SetSaveFileChooser(std::move(chooser)); }
+    // Where a recording's CSV file goes, asked at its start when "CSV" is checked.
+    void SetCsvFileChooser(SaveFileChooser chooser) { recorder_->SetCsvFileChooser(std::move(chooser)); }
     // Shown by F1.
     void SetHelpWindow(TForm2* help) { helpWindow_ = help; }
 
@@ -130,7 +132,8 @@ public:
     void ShowError(const QString& message) override;
     // The tree's focused node.
     RegisterNode* FocusedNode() const override;
-    std::array<std::u16string, 2> RecordingHeader(const RegisterDescriptor& recorded) const override;
+    std::array<std::u16string, 2> RecordingHeader(std::span<const RegisterDescriptor* const> recorded) const override;
+    std::string CsvFileName(std::int64_t startWallMilliseconds) const override;
     bool Connected() const override { return connection_->Connected(); }
     // For tests, while the worker is idle: the link it holds open, or null.
     Link* CurrentLink() const { return worker_->CurrentLink(); }
@@ -151,6 +154,7 @@ public:
     QLineEdit* eVal = nullptr;
     QPushButton* Button1 = nullptr;
     QCheckBox* cbCal = nullptr;
+    QCheckBox* cbCsv = nullptr;  // a recording also writes a CSV file
     QCheckBox* cbxSingleReg = nullptr;
     RegisterTreeView* VT = nullptr;
     QMenu* VTMenu = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
-// Recording and the calibration histogram: one register read at a fixed period, one log line per
-// reply, started and stopped with the record button or from the tree's "Rejestracja"; in
-// calibration the replies of "R2" are also counted and shown as bars in Chart1.
+// Recording and the calibration histogram: a register, or a group's readable registers, read at a
+// fixed period, one log line per tick, started and stopped with the record button or from the
+// tree's "Rejestracja"; each tick also goes to the trend window and, when "CSV" is checked, to a
+// CSV file. In calibration the replies of "R2" are also counted and shown as bars in Chart1.
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,10 +12,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "modbus/exchange.h"
 #include "modbus/log_format.h"
@@ -23,8 +29,10 @@
 #include "ui/calibration_counts.h"
 #include "ui/engine_action.h"
 #include "ui/log_pane.h"
+#include "ui/recording_run.h"
 #include "ui/register_tree_model.h"
 #include "ui/register_tree_view.h"
+#include "ui/trend_window.h"
 #include "ui/window_state.h"
 
 namespace kvb {
@@ -45,7 +53,9 @@ public:
     virtual void Exchange(const EngineAction& action, std::function<void(std::optional<QString>)> done) = 0;
     virtual void SetValueText(const std::u16string& text) = 0;
     // The header lines of a recording of `recorded`, with the device type and slave address.
-    virtual std::array<std::u16string, 2> RecordingHeader(const RegisterDescriptor& recorded) const = 0;
+    virtual std::array<std::u16string, 2> RecordingHeader(std::span<const RegisterDescriptor* const> recorded) const = 0;
+    // The name proposed for the CSV file of a run begun at that time: device type, slave, start.
+    virtual std::string CsvFileName(std::int64_t startWallMilliseconds) const = 0;
     // A link is open to read through.
     virtual bool Connected() const = 0;
 
@@ -65,6 +75,8 @@ struct RecordingControls {
     QAction* mnRejestracja;
     QAction* mnKalibracja;
     QWidget* Chart1;  // the chart's container, empty until the recorder fills it
+    QCheckBox* cbCsv;     // each run also writes a CSV file
+    QWidget* trendArea;   // where the trend window first comes up: over the tree and the log
 };
 
 struct RecordingParts {
@@ -88,8 +100,15 @@ public:
     void StopRecording();
     void ePeriodExit();
     // A read of the run has ended, or at close was dropped unbegun: the closing line held back
-    // for it follows.
+    // for it follows, and a stopped run's CSV file ends.
     void ReadEnded();
+    // Tests answer the question where the CSV file goes instead of a user; the chooser is given
+    // the proposed path and gives the chosen one, or nothing to start no run.
+    void SetCsvFileChooser(SaveFileChooser chooser) { csvFileChooser_ = std::move(chooser); }
+    // Where the first CSV file is proposed; later ones go where the last one went.
+    void SetCsvDirectory(const QString& directory) { csvDirectory_ = directory; }
+    // The trend window, once a run has shown it.
+    TrendWindow* Trend() const { return trend_; }
     bool RecordButtonDown() const { return c_.spbRec->isChecked(); }
 
     void mnKalibracjaClick();
@@ -112,13 +131,25 @@ private:
     // How "Rejestracja" and "Kalibracja" begin: the register last clicked fills the register field
     // and writing is off. False when no register is current.
     bool TakeCurrentRegisterForRun();
-    void WriteHeader(const RegisterDescriptor& recorded);
-    // One read of the recorded register; `done` gets a refusal's message, not shown.
-    void ReadRecorded(RegisterNode* node, std::function<void(std::optional<QString>)> done);
+    void WriteHeader(std::span<RegisterNode* const> registers);
+    // One tick of the run; `done` gets a refusal's message, not shown.
+    void ReadRecorded(std::function<void(std::optional<QString>)> done);
     // After the first read of a run: the timer starts, or the run ends on a refusal.
     void FirstReadDone(const std::optional<QString>& failure);
     // The conversion errors of calibration replies, shown once the exchange that met them is over.
     void ShowCalibrationErrors();
+
+    // The run's output (recording_output.cpp). Makes the run of `registers`, asking for its CSV
+    // file when "CSV" is checked, and shows its trend; false when no run starts (none to read, no
+    // file chosen, or none made), the reason shown.
+    bool BeginRun(const RegisterNode& recorded, const std::vector<RegisterNode*>& registers);
+    std::optional<std::filesystem::path> ChooseCsvFile();
+    // `savePath`: where the trend's saves are proposed, without an extension.
+    void ShowTrend(const std::shared_ptr<RecordingRun>& run, const QString& title, const QString& savePath);
+    // A tick's row into its run; the message of a CSV file that did not take it, the recording
+    // then stopped.
+    std::optional<QString> TakeTick(RecordingRun& run, const TickReport& report);
+    void CloseRun(RecordingRun& run);
 
     RecordingParts p_;
     RecordingControls c_;
@@ -130,6 +161,11 @@ private:
     bool readPending_ = false;
     // The run stopped while its read was on the line: its closing empty line waits for that read.
     bool closingLinePending_ = false;
+    // The last run, kept after its stop for its trend; a tick still on the line keeps its own.
+    std::shared_ptr<RecordingRun> run_;
+    TrendWindow* trend_ = nullptr;  // a window of the main window's, made by the first run
+    SaveFileChooser csvFileChooser_;
+    QString csvDirectory_;
 };
 
 }  // namespace kvb

@@ -1,8 +1,7 @@
-// Recording: one register read at a fixed period, one log line per reply.
+// Recording: a register or a group read at a fixed period, one log line per tick.
 #include <optional>
 #include <utility>
 
-#include "regmap/node_path.h"
 #include "regmap/number_text.h"
 #include "ui/recorder.h"
 
@@ -11,6 +10,12 @@ namespace kvb {
 namespace {
 
 constexpr int kDefaultPeriod = 1000;
+
+// A readable register, or a group tagged for recording as a register is.
+bool Recordable(const RegisterNode* node) {
+    const int access = NodeAccess(node);
+    return access > kAccessGroup || (access == kAccessGroup && node->descriptor.Tag == u"MON");
+}
 
 }  // namespace
 
@@ -36,7 +41,7 @@ void Recorder::spbRecClick() {
     if (!c_.spbRec->isChecked()) {
         StopRecording();
         c_.cbCal->setChecked(false);
-    } else if (NodeAccess(p_.window.FocusedNode()) > kAccessGroup) {
+    } else if (Recordable(p_.window.FocusedNode())) {
         StartRecording(c_.cbCal->isChecked() ? QStringLiteral("R2") : c_.eNode->text());
     }
 }
@@ -58,9 +63,11 @@ void Recorder::mnRejestracjaClick() {
     spbRecClick();
 }
 
-void Recorder::WriteHeader(const RegisterDescriptor& recorded) {
+void Recorder::WriteHeader(std::span<RegisterNode* const> registers) {
     if (!p_.log.LogChecked()) return;
-    for (const std::u16string& line : p_.window.RecordingHeader(recorded)) p_.log.AppendLogLine(line);
+    std::vector<const RegisterDescriptor*> descriptors;
+    for (const RegisterNode* node : registers) descriptors.push_back(&node->descriptor);
+    for (const std::u16string& line : p_.window.RecordingHeader(descriptors)) p_.log.AppendLogLine(line);
 }
 
 void Recorder::StartRecording(const QString& name) {
@@ -75,11 +82,16 @@ void Recorder::StartRecording(const QString& name) {
         if (p_.log.LogChecked()) p_.log.AppendLogLine(u"ERR: " + name.toStdU16String());
         return;
     }
+    const std::vector<RegisterNode*> registers = RecordedRegisters(p_.map, *recorded);
+    if (!BeginRun(*recorded, registers)) {
+        p_.tree.MoveMark(marks.RecNode, nullptr);
+        return;
+    }
     marks.Recording = true;
     if (p_.log.ClearsOnStart()) p_.log.EmptyLogPane();
-    WriteHeader(recorded->descriptor);
+    WriteHeader(registers);
     if (CalibrationChecked()) calibrationCounts_.clear();
-    ReadRecorded(recorded, [this](const std::optional<QString>& failure) { FirstReadDone(failure); });
+    ReadRecorded([this](const std::optional<QString>& failure) { FirstReadDone(failure); });
 }
 
 void Recorder::FirstReadDone(const std::optional<QString>& failure) {
@@ -88,6 +100,7 @@ void Recorder::FirstReadDone(const std::optional<QString>& failure) {
         // The action ends here, as any action whose number does not convert: nothing runs on.
         marks.Recording = false;
         p_.tree.MoveMark(marks.RecNode, nullptr);
+        CloseRun(*run_);
         p_.window.ShowError(*failure);
         return;
     }
@@ -100,11 +113,17 @@ void Recorder::FirstReadDone(const std::optional<QString>& failure) {
     c_.ePeriod->setEnabled(false);
 }
 
-void Recorder::ReadRecorded(RegisterNode* node, std::function<void(std::optional<QString>)> done) {
+void Recorder::ReadRecorded(std::function<void(std::optional<QString>)> done) {
     readPending_ = true;
-    p_.window.Exchange(ReadAction(node != nullptr ? std::optional(PathOf(*node)) : std::nullopt),
-                       [this, done = std::move(done)](std::optional<QString> failure) {
+    auto report = std::make_shared<TickReport>();
+    const std::shared_ptr<RecordingRun> run = run_;
+    p_.window.Exchange(RecordingTickAction(run->Registers(), run->Clock(), report),
+                       [this, run, report, done = std::move(done)](std::optional<QString> failure) {
+                           const std::optional<QString> csvFailure = TakeTick(*run, *report);
                            ReadEnded();
+                           // A run replaced while its last tick was on the line ends with that tick.
+                           if (run != run_) CloseRun(*run);
+                           if (csvFailure) p_.window.ShowError(*csvFailure);
                            done(failure);
                        });
 }
@@ -112,13 +131,13 @@ void Recorder::ReadRecorded(RegisterNode* node, std::function<void(std::optional
 void Recorder::ReadEnded() {
     readPending_ = false;
     if (std::exchange(closingLinePending_, false)) p_.log.AppendLogLine(u"");
+    if (!p_.marks.Recording && run_ != nullptr) CloseRun(*run_);
 }
 
 void Recorder::RecordingTick() {
-    RegisterNode* recorded = MarkedNode(p_.marks.RecNode);
     // A tick while the last read is still on the line is missed: reads never overlap or pile up.
-    if (!p_.marks.Recording || recorded == nullptr || readPending_) return;
-    ReadRecorded(recorded, [this](const std::optional<QString>& failure) {
+    if (!p_.marks.Recording || MarkedNode(p_.marks.RecNode) == nullptr || readPending_) return;
+    ReadRecorded([this](const std::optional<QString>& failure) {
         if (!failure) return;
         // Every later tick would fail alike: stop first, so no tick fires while the box is open.
         StopRecording();
@@ -130,13 +149,15 @@ void Recorder::StopRecording() {
     p_.marks.Recording = false;
     RecordingTimer->stop();
     p_.tree.MoveMark(p_.marks.RecNode, nullptr);  // the recorded register loses its green value
-    // A read of the run still on the line logs its value first: the closing line follows it.
+    // A read of the run still on the line logs its value first: the closing line follows it, and
+    // its row goes to the CSV file before the file ends.
     if (p_.log.LogChecked()) {
         if (readPending_)
             closingLinePending_ = true;
         else
             p_.log.AppendLogLine(u"");
     }
+    if (!readPending_ && run_ != nullptr) CloseRun(*run_);
     c_.VT->setEnabled(true);
     c_.eVal->setEnabled(NodeAccess(p_.window.FocusedNode()) == kAccessRW);
     c_.Button1->setEnabled(c_.eVal->isEnabled() && !c_.eVal->text().isEmpty());

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kLeftMargin = 64;
 constexpr int kRightMargin = 12;
-constexpr int kTopMargin = 24;  // the legend
+constexpr int kLegendRow = 24;  // the legend's rows above the plot
 constexpr int kBottomMargin = 26;
 constexpr double kWheelNotch = 120.0;
 constexpr double kZoomPerNotch = 0.8;
@@ -41,7 +41,7 @@ QString ReadingText(const Reading& reading) {
 
 TrendView::TrendView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
-    setMinimumSize(kLeftMargin + kRightMargin + 100, kTopMargin + kBottomMargin + 60);
+    setMinimumSize(kLeftMargin + kRightMargin + 100, kLegendRow + kBottomMargin + 60);
 }
 
 void TrendView::SetStore(const TrendStore* store) {
@@ -58,7 +58,9 @@ void TrendView::ShowWholeRun() {
 }
 
 QRect TrendView::PlotArea() const {
-    return QRect(QPoint(kLeftMargin, kTopMargin), QPoint(width() - kRightMargin - 1, height() - kBottomMargin - 1));
+    const std::vector<LegendEntry> legend = LegendLayout();
+    const int top = kLegendRow * (legend.empty() ? 1 : legend.back().row + 1);
+    return QRect(QPoint(kLeftMargin, top), QPoint(width() - kRightMargin - 1, height() - kBottomMargin - 1));
 }
 
 TimeWindow TrendView::WholeRunTime() const {

@@ -35,6 +35,7 @@ public:
     // The recording to draw, or none; it must outlive the view or be replaced first. The view
     // shows the whole of it.
     void SetStore(const TrendStore* store);
+    const TrendStore* Store() const { return store_; }
     // The store has new ticks: a view showing the whole run takes them in.
     void TicksAppended();
     // The name the save dialogs propose, without an extension.
@@ -92,6 +93,14 @@ private:
     void PaintLines(QPainter& painter, const QRect& plot, const TimeWindow& time, const ValueRange& values,
                     const std::vector<ColumnLine>& lines) const;
     void PaintLegend(QPainter& painter) const;
+    // A register's entry in the legend: its text, where its swatch begins, and its row; the entries
+    // wrap into as many rows as the width needs.
+    struct LegendEntry {
+        QString label;
+        int x;
+        int row;
+    };
+    std::vector<LegendEntry> LegendLayout() const;
     void PaintCursor(QPainter& painter, const QRect& plot, const TimeWindow& time) const;
 
     const TrendStore* store_ = nullptr;

@@ -16,6 +16,7 @@ constexpr int kMarkLength = 4;
 constexpr int kTimeMarksWanted = 8;
 constexpr int kValueMarksWanted = 6;
 constexpr int kLegendSwatch = 14;
+constexpr int kLegendGap = 4;  // between a swatch and its text
 const QColor kGrid(225, 225, 225);
 const QColor kAxis(90, 90, 90);
 const QColor kCursor(120, 120, 120);
@@ -128,20 +129,38 @@ void TrendView::PaintLines(QPainter& painter, const QRect& plot, const TimeWindo
     painter.restore();
 }
 
-void TrendView::PaintLegend(QPainter& painter) const {
-    if (store_ == nullptr) return;
-    const QFontMetrics metrics = painter.fontMetrics();
+std::vector<TrendView::LegendEntry> TrendView::LegendLayout() const {
+    std::vector<LegendEntry> entries;
+    if (store_ == nullptr) return entries;
+    const QFontMetrics metrics = fontMetrics();
     int x = kLegendSwatch;
-    const int middle = PlotArea().top() / 2;
-    for (std::size_t reg = 0; reg < store_->RegisterCount(); ++reg) {
-        const RecordedRegister& recorded = store_->Registers()[reg];
-        const QString label = QStringLiteral("%1 (%2)").arg(QString::fromStdString(recorded.name),
-                                                            QString::fromStdString(recorded.address));
-        painter.fillRect(x, middle - 1, kLegendSwatch, 3, LineColour(reg));
-        x += kLegendSwatch + 4;
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(x, middle + metrics.ascent() / 2 - 1, label);
-        x += metrics.horizontalAdvance(label) + kLegendSwatch;
+    int row = 0;
+    for (const RecordedRegister& recorded : store_->Registers()) {
+        QString label = QStringLiteral("%1 (%2)").arg(QString::fromStdString(recorded.name),
+                                                      QString::fromStdString(recorded.address));
+        const int width = kLegendSwatch + kLegendGap + metrics.horizontalAdvance(label);
+        // An entry that would reach past the edge begins the next row, unless it is a row's first.
+        if (x > kLegendSwatch && x + width > this->width()) {
+            x = kLegendSwatch;
+            ++row;
+        }
+        entries.push_back({std::move(label), x, row});
+        x += width + kLegendSwatch;
+    }
+    return entries;
+}
+
+void TrendView::PaintLegend(QPainter& painter) const {
+    const std::vector<LegendEntry> legend = LegendLayout();
+    if (legend.empty()) return;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int rowHeight = PlotArea().top() / (legend.back().row + 1);
+    painter.setPen(palette().color(QPalette::Text));
+    for (std::size_t reg = 0; reg < legend.size(); ++reg) {
+        const LegendEntry& entry = legend[reg];
+        const int middle = entry.row * rowHeight + rowHeight / 2;
+        painter.fillRect(entry.x, middle - 1, kLegendSwatch, 3, LineColour(reg));
+        painter.drawText(entry.x + kLegendSwatch + kLegendGap, middle + metrics.ascent() / 2 - 1, entry.label);
     }
 }
 

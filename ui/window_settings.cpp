@@ -69,6 +69,7 @@ WindowSettings ReadWindowSettings(const QString& path) {
     s.Width = LenientInteger(ini.value(QStringLiteral("form/width")), defaults.Width);
     s.Split = LenientInteger(ini.value(QStringLiteral("form/split")), defaults.Split);
     s.Interval = ini.value(QStringLiteral("rejestracja/interval"), defaults.Interval);
+    s.Csv = LenientInteger(ini.value(QStringLiteral("rejestracja/csv")), 0) != 0;
     s.Slave = ini.value(QStringLiteral("data/slave"), defaults.Slave);
     s.Timeout = ReplyTimeoutOfText(ini.value(QStringLiteral("data/timeout")));
     s.Blocks = LenientInteger(ini.value(QStringLiteral("data/blocks")), 1) != 0;
@@ -85,7 +86,7 @@ std::optional<QString> WriteWindowSettings(const QString& path, const WindowSett
     const QByteArray text = "[Form]\nTop=" + QByteArray::number(s.Top) + "\nLeft=" + QByteArray::number(s.Left) +
                             "\nHeight=" + QByteArray::number(s.Height) + "\nWidth=" + QByteArray::number(s.Width) +
                             "\nSplit=" + QByteArray::number(s.Split) + "\n\n[Rejestracja]\nInterval=" +
-                            OneLine(s.Interval) + "\n\n[Data]\nSlave=" + OneLine(s.Slave) +
+                            OneLine(s.Interval) + "\nCsv=" + (s.Csv ? "1" : "0") + "\n\n[Data]\nSlave=" + OneLine(s.Slave) +
                             "\nTimeout=" + QByteArray::number(s.Timeout) + "\nBlocks=" + (s.Blocks ? "1" : "0") +
                             "\n\n[Connection]\nPort=" + OneLine(s.Port) +
                             "\nBaud=" + OneLine(s.Baud) + "\nParity=" + OneLine(s.Parity) + "\nDevice=" + OneLine(s.Device) +

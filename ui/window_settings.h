@@ -1,6 +1,6 @@
 #pragma once
-// The settings file: window geometry, tree pane height, recording period, slave address, reply
-// time-out, block reads, and the port, line settings and device type last chosen.
+// The settings file: window geometry, tree pane height, recording period and CSV option, slave
+// address, reply time-out, block reads, and the port, line settings and device type last chosen.
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct WindowSettings {
     int Width = 800;
     int Split = 240;
     QString Interval = QStringLiteral("1000");
+    bool Csv = false;  // a recording also writes a CSV file
     QString Slave = QStringLiteral("1");
     std::uint16_t Timeout = kDefaultReplyTimeoutMs;  // ms, within the reply time-out's range
     bool Blocks = true;                               // "Odczyt blokami"

@@ -102,10 +102,18 @@ protected:
     void PickMap();
     // Clicks "Odczyt blokami" and waits until the window shows it `checked`.
     void SetBlockReads(bool checked);
+    // Clicks the check box or toggle button and waits until it shows `checked`.
+    void ClickToggle(const std::string& name, bool checked);
+    // Types into "Okres:" and leaves it.
+    void TypePeriod(const std::string& milliseconds);
+    // Names `file` in the save dialog open now, with Enter.
+    void SaveThroughDialog(const fs::path& file);
     // The first-run window holds the whole right-hand column: nothing is cut at its edge.
     void ExpectRightColumnInside();
     void ReadSig();
     void WriteOffset();
+    // Clicks the row at `path`; the record button takes the node named `name`.
+    void PickToRecord(const std::string& path, const std::string& name);
     void RecordSig();
     // The group's walk in blocks, then with "Odczyt blokami" unchecked: the same lines and values.
     void ReadGroupBothWays();
@@ -325,42 +333,26 @@ void WindowEndToEnd::WriteOffset() {
     Shot("written");
 }
 
-void WindowEndToEnd::RecordSig() {
-    const ScreenRect name = RevealCell("Pomiary/SIG", kNameColumn);
-    ASSERT_FALSE(name.Empty()) << "SIG is not on the screen";
-    input_.Click(name.CentreX(), name.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+void WindowEndToEnd::PickToRecord(const std::string& path, const std::string& name) {
+    const ScreenRect row = RevealCell(path, kNameColumn);
+    ASSERT_FALSE(row.Empty()) << path << " is not on the screen";
+    input_.Click(row.CentreX(), row.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
         const Json* button = r.Widget("spbRec");
-        return r.Text("eNode") == "SIG" && button != nullptr && button->value("enabled", false);
-    })) << "clicking SIG did not make it the register to record";
+        return r.Text("eNode") == name && button != nullptr && button->value("enabled", false);
+    })) << "clicking " << path << " did not make it the node to record";
+}
 
-    const ScreenRect period = RectOf(report_.Widget("ePeriod"));
-    ASSERT_FALSE(period.Empty()) << "\"Okres:\" is not on the screen";
-    input_.Click(period.CentreX(), period.CentreY());
-    input_.Key("ctrl+a");
-    input_.Type("200");
-    input_.Key("Tab");
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
-        const Json* field = r.Widget("ePeriod");
-        return field != nullptr && !field->value("focus", true) && field->value("text", "") == "200";
-    })) << "\"Okres:\" does not hold 200 after leaving it";
+void WindowEndToEnd::RecordSig() {
+    ASSERT_NO_FATAL_FAILURE(PickToRecord("Pomiary/SIG", "SIG"));
 
-    const ScreenRect button = RectOf(report_.Widget("spbRec"));
-    ASSERT_FALSE(button.Empty()) << "\">\" is not on the screen";
-    input_.Click(button.CentreX(), button.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
-        const Json* b = r.Widget("spbRec");
-        return b != nullptr && b->value("checked", false);
-    })) << "\">\" did not go down";
+    ASSERT_NO_FATAL_FAILURE(TypePeriod("200"));
+    ASSERT_NO_FATAL_FAILURE(ClickToggle("spbRec", true));
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_until(started + 1s);
     Shot("recording");
     std::this_thread::sleep_until(started + 2s);
-    input_.Click(button.CentreX(), button.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
-        const Json* b = r.Widget("spbRec");
-        return b != nullptr && !b->value("checked", true);
-    })) << "\">\" did not come up";
+    ASSERT_NO_FATAL_FAILURE(ClickToggle("spbRec", false));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const std::string pane = LogPane();
@@ -406,14 +398,43 @@ void WindowEndToEnd::ReadGroupBothWays() {
     ASSERT_NO_FATAL_FAILURE(SetBlockReads(true));
 }
 
-void WindowEndToEnd::SetBlockReads(bool checked) {
-    const ScreenRect box = RectOf(report_.Widget("cbxBlocks"));
-    ASSERT_FALSE(box.Empty()) << "\"Odczyt blokami\" is not on the screen";
-    input_.Click(box.x + 8, box.CentreY());
-    ASSERT_TRUE(WaitUntil(report_, [checked](const WindowReport& r) {
-        const Json* b = r.Widget("cbxBlocks");
+void WindowEndToEnd::SetBlockReads(bool checked) { ClickToggle("cbxBlocks", checked); }
+
+void WindowEndToEnd::ClickToggle(const std::string& name, bool checked) {
+    const ScreenRect box = RectOf(report_.Widget(name));
+    ASSERT_FALSE(box.Empty()) << name << " is not on the screen";
+    // A check box takes the click on its mark, a button anywhere.
+    input_.Click(name.starts_with("cb") ? box.x + 8 : box.CentreX(), box.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
+        const Json* b = r.Widget(name);
         return b != nullptr && b->value("checked", !checked) == checked;
-    })) << "\"Odczyt blokami\" did not turn " << (checked ? "on" : "off");
+    })) << name << " did not turn " << (checked ? "on" : "off");
+}
+
+void WindowEndToEnd::TypePeriod(const std::string& milliseconds) {
+    const ScreenRect period = RectOf(report_.Widget("ePeriod"));
+    ASSERT_FALSE(period.Empty()) << "\"Okres:\" is not on the screen";
+    input_.Click(period.CentreX(), period.CentreY());
+    input_.Key("ctrl+a");
+    input_.Type(milliseconds);
+    input_.Key("Tab");
+    ASSERT_TRUE(WaitUntil(report_, [&](const WindowReport& r) {
+        const Json* field = r.Widget("ePeriod");
+        return field != nullptr && !field->value("focus", true) && field->value("text", "") == milliseconds;
+    })) << "\"Okres:\" does not hold " << milliseconds << " after leaving it";
+}
+
+void WindowEndToEnd::SaveThroughDialog(const fs::path& file) {
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* name = r.Widget("fileNameEdit");
+        return name != nullptr && name->value("focus", false);
+    })) << "no save dialog with its file name field";
+    Shot("save-dialog");
+    input_.Key("ctrl+a");
+    input_.Type(file.string());
+    input_.Key("Return");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) { return r.Widget("fileNameEdit") == nullptr; }))
+        << "the save dialog did not close";
 }
 
 void WindowEndToEnd::OpenHelp() {
@@ -531,6 +552,100 @@ TEST_F(WindowEndToEnd, FirstStepsEditRecordHelpAndCloseByRealInput) {
     ASSERT_NO_FATAL_FAILURE(RecordSig());
     ASSERT_NO_FATAL_FAILURE(OpenHelp());
     ASSERT_NO_FATAL_FAILURE(CloseThroughWindowManager());
+}
+
+// The line colours of the trend's first registers, as the program paints them.
+const QColor kLineColours[] = {QColor(0, 64, 128), QColor(200, 30, 30), QColor(0, 140, 60), QColor(230, 130, 0),
+                               QColor(120, 40, 160)};
+
+// The trend view's plot, inside its axes and legend: its margins as the program lays them out.
+QRect PlotOf(const ScreenRect& view) { return QRect(view.x + 64, view.y + 24, view.w - 76, view.h - 50); }
+
+// Which of the line colours show in `area` of `picture` as a line: along at least a third of its width.
+std::vector<int> LinesShown(const fs::path& picture, const QRect& area) {
+    std::vector<int> shown;
+    for (int reg = 0; reg < static_cast<int>(std::size(kLineColours)); ++reg)
+        if (PixelsOfColour(picture, area, kLineColours[reg]) >= area.width() / 3) shown.push_back(reg);
+    return shown;
+}
+
+// "Pomiary" recorded by real input with a CSV file and the trend window: the group clicked, "CSV"
+// ticked, ">" pressed and the file named in the save dialog; stopped after a while, the trend
+// saved as a picture from its window. The CSV file holds a row per tick line of the log pane with
+// the simulator's values; the screen and the saved picture show the lines.
+TEST_F(WindowEndToEnd, RecordAGroupWithItsCsvFileAndTrendByRealInput) {
+    ASSERT_NO_FATAL_FAILURE(PickPort());
+    ASSERT_NO_FATAL_FAILURE(PickMap());
+    ASSERT_NO_FATAL_FAILURE(ExpandGroup("Pomiary", "SIG"));
+    ASSERT_NO_FATAL_FAILURE(PickToRecord("Pomiary", "Pomiary"));
+    ASSERT_NO_FATAL_FAILURE(TypePeriod("200"));
+    ASSERT_NO_FATAL_FAILURE(ClickToggle("cbCsv", true));
+
+    const fs::path csv = scratch_ / "pomiary.csv";
+    const ScreenRect record = RectOf(report_.Widget("spbRec"));
+    input_.Click(record.CentreX(), record.CentreY());
+    ASSERT_NO_FATAL_FAILURE(SaveThroughDialog(csv));
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* trend = r.Widget("TrendWindow");
+        const Json* main = r.Widget("Form1");
+        return trend != nullptr && trend->value("title", "") == "Wykres – Pomiary" && main != nullptr &&
+               main->value("active", false);
+    })) << "the trend window did not come up beside an active main window";
+    std::this_thread::sleep_for(2500ms);
+    Shot("group-recording");
+    input_.Click(record.CentreX(), record.CentreY());
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* b = r.Widget("spbRec");
+        return b != nullptr && !b->value("checked", true);
+    })) << "\">\" did not come up";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(report_.Refresh());
+
+    const ScreenRect view = RectOf(report_.Widget("TrendView"));
+    ASSERT_FALSE(view.Empty()) << "the trend view is not on the screen";
+    const fs::path screen = Shot("group-recorded");
+    // Temperature and count stand apart; SIG, the measured value and the status share the bottom.
+    const std::vector<int> onScreen = LinesShown(screen, PlotOf(view));
+    for (const int reg : {2, 3}) EXPECT_NE(std::find(onScreen.begin(), onScreen.end(), reg), onScreen.end()) << reg;
+    EXPECT_GE(onScreen.size(), 3U) << "a line of the bottom three shows";
+
+    const fs::path png = scratch_ / "wykres.png";
+    const ScreenRect savePng = RectOf(report_.Widget("btSavePng"));
+    ASSERT_FALSE(savePng.Empty()) << "\"Zapisz PNG…\" is not on the screen";
+    input_.Click(savePng.CentreX(), savePng.CentreY());
+    ASSERT_NO_FATAL_FAILURE(SaveThroughDialog(png));
+    ASSERT_TRUE(fs::exists(png)) << "no picture saved";
+    EXPECT_EQ(LinesShown(png, PlotOf({0, 0, view.w, view.h})), onScreen) << "the picture is the view";
+
+    // A row per tick line, each with the simulator's values.
+    const std::string pane = LogPane();
+    EXPECT_TRUE(HasLine(pane, "Czas\tSIG(16)\tWartość mierzona(18)\tTemperatura [0,1 °C](20)\tLicznik pomiarów(21)\t"
+                              "Status(22)"))
+        << pane;
+    const int ticks = RecordedLineCount(pane);
+    EXPECT_GE(ticks, 8) << pane;
+    const std::vector<std::string> rows = LinesOf(ReadWholeFile(csv));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ticks) + 1) << ReadWholeFile(csv);
+    EXPECT_EQ(rows[0], "Czas,Czas od startu [s],SIG (16),Wartość mierzona (18),\"Temperatura [0,1 °C] (20)\","
+                       "Licznik pomiarów (21),Status (22)");
+    static const std::regex row(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},\d+\.\d{3},(\d+(?:\.\d+)?),12\.57,231,1523,0)");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(rows[i], match, row)) << rows[i];
+        EXPECT_NEAR(std::stod(match[1]), 4.02, 0.5) << rows[i];
+    }
+
+    // The trend window closes alone; the main window then closes the program.
+    input_.Key("alt+F4");
+    ASSERT_TRUE(WaitUntil(report_, [](const WindowReport& r) {
+        const Json* main = r.Widget("Form1");
+        return r.Widget("TrendWindow") == nullptr && main != nullptr && main->value("active", false);
+    })) << "the trend window did not close, or the main window did not get the focus back";
+    input_.Key("alt+F4");
+    const std::optional<int> exitCode = program_->WaitForExit(30s);
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end when its window was closed";
+    EXPECT_EQ(0, *exitCode);
+    EXPECT_TRUE(HasLine(ReadWholeFile(settingsFile_), "Csv=1"));
 }
 
 // A device that takes half a second to answer, reached over Modbus TCP.

@@ -40,4 +40,13 @@ QColor PixelAt(const std::filesystem::path& picture, int x, int y) {
     return image.valid(x, y) ? image.pixelColor(x, y) : QColor();
 }
 
+int PixelsOfColour(const std::filesystem::path& picture, const QRect& area, const QColor& colour) {
+    const QImage image(QString::fromStdString(picture.string()));
+    const QRect inside = area.intersected(image.rect());
+    int count = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    return count;
+}
+
 }  // namespace kvb::test

@@ -2,6 +2,7 @@
 // Real X input for a test, sent through the XTEST extension by xdotool as a hand's would be, and
 // pictures of the whole screen. Each call throws std::runtime_error when its tool fails.
 #include <QColor>
+#include <QRect>
 #include <filesystem>
 #include <string>
 
@@ -30,5 +31,7 @@ private:
 
 // The colour of one pixel of a picture (invalid when the file cannot be read or has no such pixel).
 QColor PixelAt(const std::filesystem::path& picture, int x, int y);
+// How many pixels of the picture's `area` have exactly `colour`.
+int PixelsOfColour(const std::filesystem::path& picture, const QRect& area, const QColor& colour);
 
 }  // namespace kvb::test

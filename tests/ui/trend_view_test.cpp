@@ -227,5 +227,27 @@ TEST(TrendViewEmpty, DrawsWithoutARecordingOrTicks) {
     EXPECT_FALSE(view.grab().isNull());
 }
 
+// A group of twenty registers: the legend wraps into rows above the plot, every entry shown, and
+// the plot starts below the last row.
+TEST(TrendViewLegend, WrapsIntoRowsThatAllShow) {
+    std::vector<RecordedRegister> registers;
+    for (int i = 0; i < 20; ++i) registers.push_back({"Rejestr " + std::to_string(i), std::to_string(100 + i)});
+    TrendStore store(registers);
+    TrendView view;
+    view.resize(500, 400);
+    view.SetStore(&store);
+    const QImage image = view.grab().toImage();
+    const int top = view.PlotArea().top();
+    EXPECT_GE(top, 3 * 24) << "twenty entries need several rows at this width";
+    EXPECT_LT(top, 300);
+    // Each colour's swatch (the colours repeat after ten) lies above the plot.
+    for (std::size_t reg = 0; reg < 10; ++reg) {
+        int pixels = 0;
+        for (int y = 0; y < top; ++y)
+            for (int x = 0; x < image.width(); ++x) pixels += image.pixelColor(x, y) == TrendView::LineColour(reg) ? 1 : 0;
+        EXPECT_GE(pixels, 2 * 14 * 3) << "colour " << reg << " has both its swatches";
+    }
+}
+
 }  // namespace
 }  // namespace kvb

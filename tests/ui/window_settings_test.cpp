@@ -59,16 +59,18 @@ TEST(WindowSettingsFile, WritesItsKeysAndNothingElse) {
     s.Slave = "3,5";
     s.Timeout = 150;
     s.Blocks = false;
+    s.Csv = true;
     s.Port = "tcp://[::1]:1502";
     s.Device = "Przetwornik\r\n[Data]";
     EXPECT_EQ(WriteWindowSettings(PathOf(dir / "s.INI"), s), std::nullopt);
     EXPECT_EQ(ReadWholeFile(dir / "s.INI"),
-              "[Form]\nTop=12\nLeft=100\nHeight=340\nWidth=800\nSplit=240\n\n[Rejestracja]\nInterval=25 [Form] Top=999\n\n"
+              "[Form]\nTop=12\nLeft=100\nHeight=340\nWidth=800\nSplit=240\n\n[Rejestracja]\nInterval=25 [Form] Top=999\nCsv=1\n\n"
               "[Data]\nSlave=3,5\nTimeout=150\nBlocks=0\n\n[Connection]\nPort=tcp://[::1]:1502\nBaud=19200\nParity=even\n"
               "Device=Przetwornik  [Data]\n");
     const WindowSettings read = ReadWindowSettings(PathOf(dir / "s.INI"));
     EXPECT_EQ(read.Top, 12);
     EXPECT_FALSE(read.Blocks);
+    EXPECT_TRUE(read.Csv);
     EXPECT_EQ(read.Port, "tcp://[::1]:1502");
     EXPECT_EQ(read.Baud, "19200");
     EXPECT_EQ(read.Parity, "even");
@@ -126,7 +128,7 @@ TEST_F(WindowSettingsTest, AFileOfRandomBytesIsRewrittenWithoutComplaint) {
     const QStringList lines = QString::fromStdString(ReadWholeFile(dir / "kvb10cfg.INI")).split(u'\n', Qt::SkipEmptyParts);
     QStringList keys;
     for (const QString& line : lines) keys << line.section(u'=', 0, 0);
-    EXPECT_EQ(keys, QStringList({"[Form]", "Top", "Left", "Height", "Width", "Split", "[Rejestracja]", "Interval",
+    EXPECT_EQ(keys, QStringList({"[Form]", "Top", "Left", "Height", "Width", "Split", "[Rejestracja]", "Interval", "Csv",
                                  "[Data]", "Slave", "Timeout", "Blocks", "[Connection]", "Port", "Baud", "Parity",
                                  "Device"}));
     EXPECT_TRUE(lines.contains("Interval=250"));

@@ -14,6 +14,7 @@
 #include "tests/support/loopback_listener.h"
 #include "tests/support/sim_process.h"
 #include "ui/line_worker.h"
+#include "ui/recording_tick_action.h"
 
 namespace kvb::test {
 namespace {
@@ -72,6 +73,29 @@ TEST_F(LineWorkerTest, AGroupReadRunsOnTheWorkerAndReportsInOrder) {
     EXPECT_EQ(progress[4].position, 5);
     EXPECT_EQ(progress[4].count, 5);
     EXPECT_TRUE(progress[4].walk);
+}
+
+// A recording's tick of a group: read on the worker, its report handed to the caller's thread
+// with the action's end, a reading per register.
+TEST_F(LineWorkerTest, ARecordingTickHandsItsReadingsBackWithItsEnd) {
+    const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    SimProcess sim(SampleMapPath("demo"), {"--no-publish", "--tcp", address});
+    ConnectTo(address);
+    std::vector<NodePath> registers;
+    for (const RegisterNode* node : RecordedRegisters(map, *FindNodeByName(map, u"Pomiary")))
+        registers.push_back(PathOf(*node));
+    auto report = std::make_shared<TickReport>();
+    std::optional<ActionResult> ended;
+    worker.Run(RecordingTickAction(registers, RecordingClock(), report), {}, {},
+               [&](const ActionResult& r) { ended = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 20000));
+    EXPECT_EQ(ended->outcome, ExchangeOutcome::Ok);
+    ASSERT_TRUE(report->row.has_value());
+    ASSERT_EQ(report->row->size(), 5U);
+    EXPECT_EQ(report->row->at(3), Reading(1523.0));
+    EXPECT_GE(report->time.seconds, 0.0);
+    ASSERT_EQ(lines.size(), 1) << "one line for the tick";
+    EXPECT_TRUE(lines.front().endsWith("\t12,57\t231\t1523\t$00")) << lines.front().toStdString();
 }
 
 TEST_F(LineWorkerTest, AStopEndsTheWalkBeforeItsNextRequest) {

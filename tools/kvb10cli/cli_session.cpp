@@ -12,7 +12,7 @@
 #include "modbus/log_lines.h"
 #include "modbus/recording_tick.h"
 #include "record/csv_recording_file.h"
-#include "record/reading_of_register.h"
+#include "record/tick_readings.h"
 #include "record/tick_time.h"
 #include "regmap/errors.h"
 #include "regmap/map_file.h"
@@ -154,7 +154,7 @@ private:
     void Record(const std::vector<RegisterNode*>& registers) {
         exchange_.recording = true;
         std::optional<CsvRecordingFile> csv;
-        if (!options_.csvPath.empty()) csv.emplace(options_.csvPath, Columns(registers));
+        if (!options_.csvPath.empty()) csv.emplace(options_.csvPath, RecordedColumns(registers));
         std::vector<const RegisterDescriptor*> descriptors;
         for (const RegisterNode* node : registers) descriptors.push_back(&node->descriptor);
         const std::string mapName = std::filesystem::path(options_.map).filename().string();
@@ -175,8 +175,7 @@ private:
             const TickTime time = clock.Now();
             const RecordingTick tick = master_.ReadRecordingTick(registers, exchange_);
             NoteTickFailures(registers, tick);
-            // The tick in which the port went away is a row only for what it still read.
-            if (csv && (tick.AnyRead() || !link_->Lost())) WriteRow(*csv, time, registers, tick);
+            if (csv && TickMakesRow(tick, link_->Lost())) WriteRow(*csv, time, TickReadings(registers, tick));
             if (link_->Lost()) break;
         }
         StopRecording();
@@ -184,18 +183,8 @@ private:
         EndIfPortGone();
     }
 
-    static std::vector<RecordedRegister> Columns(const std::vector<RegisterNode*>& registers) {
-        std::vector<RecordedRegister> columns;
-        for (const RegisterNode* node : registers) columns.push_back(RecordedRegisterOf(node->descriptor));
-        return columns;
-    }
-
     // A row that cannot be written ends the recording as the stop button would, then the command.
-    void WriteRow(CsvRecordingFile& csv, const TickTime& time, const std::vector<RegisterNode*>& registers,
-                  const RecordingTick& tick) {
-        std::vector<Reading> readings;
-        for (std::size_t i = 0; i < registers.size(); ++i)
-            readings.push_back(ReadingOfValue(registers[i]->descriptor, tick.values[i].text));
+    void WriteRow(CsvRecordingFile& csv, const TickTime& time, const std::vector<Reading>& readings) {
         try {
             csv.WriteRow(time, readings);
         } catch (const CsvFileError&) {
