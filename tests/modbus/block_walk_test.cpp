@@ -111,7 +111,7 @@ TEST_P(BlockWalk, ShowsWhatTheWalkOneByOneShowsWithTheFewestRequests) {
         EXPECT_EQ(oneByOne.requests, 1);
         EXPECT_LE(learning.requests, 3);
         EXPECT_LE(learnt.requests, 3);
-        EXPECT_LT(learning.took - oneByOne.took, std::chrono::milliseconds(2 * 60 + 400));
+        EXPECT_LT(learning.took - oneByOne.took, 2 * kTimeoutCost + std::chrono::milliseconds(400));
     } else {
         const WalkSeen settled = Walk(true);
         EXPECT_EQ(settled, oneByOne);

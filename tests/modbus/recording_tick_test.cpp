@@ -93,7 +93,7 @@ TEST_P(RecordingTickTest, EveryRegisterAsReadAloneInOneLine) {
         if (c.noDevice) {
             // A device gone quiet costs the tick three time-outs, not one per register.
             EXPECT_LE(link.Requests(), 3);
-            EXPECT_LT(took, std::chrono::milliseconds(3 * 60 + 400));
+            EXPECT_LT(took, 3 * kTimeoutCost + std::chrono::milliseconds(400));
         } else if (c.Settles() && c.deviceLimit == 0 && registers.size() == group->children.size()) {
             const unsigned linkWords = WordsFitting(kSerialBufferSize, c.echo ? 8 : 0);
             EXPECT_EQ(link.Requests(), FewestRequests(*group, 0, linkWords));
