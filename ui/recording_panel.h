@@ -58,14 +58,14 @@ signals:
 private:
     void LayOutControls();
 
-    QLineEdit* ePeriod = nullptr;
-    QLineEdit* eNode = nullptr;
-    QToolButton* spbRec = nullptr;
+    QLineEdit* ePeriod = nullptr;  // in ms
+    QLineEdit* eNode = nullptr;    // read-only: the tree picks the register
+    QToolButton* spbRec = nullptr;  // down while a run goes on
     QLineEdit* eVal = nullptr;
-    QPushButton* Button1 = nullptr;
-    QCheckBox* cbCal = nullptr;  // the run is a calibration of "R2"
+    QPushButton* Button1 = nullptr;  // "Zapisz"
+    QCheckBox* cbCal = nullptr;  // hidden: the run is a calibration of "R2"
     QCheckBox* cbCsv = nullptr;  // a recording also writes a CSV file
-    QCheckBox* cbxSingleReg = nullptr;
+    QCheckBox* cbxSingleReg = nullptr;  // hidden: writes go one register at a time
 };
 
 }  // namespace kvb
