@@ -21,8 +21,8 @@ void Recorder::SetUpCalibrationChart() {
 
 void Recorder::mnKalibracjaClick() {
     if (!TakeCurrentRegisterForRun()) return;
-    c_.cbCal->setChecked(true);
-    c_.spbRec->setChecked(true);
+    c_.panel->SetCalibration(true);
+    c_.panel->SetRecordButton(true);
     // Cleared before the run's first read, so that read keeps its bar.
     CalibrationPlot->ClearBars();
     CalibrationPlot->ResetRun();
@@ -53,7 +53,7 @@ bool Recorder::CountCalibrationValue(const std::u16string& value) {
         // must not start an exchange inside this one; timer 2 is held until the box is closed, so
         // ticks can neither read nor stack boxes meanwhile.
         if (calibrationErrors_.empty()) {
-            RecordingTimer->stop();
+            c_.RecordingTimer->stop();
             QTimer::singleShot(0, this, [this] { ShowCalibrationErrors(); });
         }
         calibrationErrors_.push_back(QString::fromUtf8(e.what()));
@@ -79,7 +79,7 @@ void Recorder::ShowCalibrationErrors() {
         p_.window.ShowError(message);
         calibrationErrors_.pop_front();
     }
-    if (p_.marks.Recording) RecordingTimer->start();
+    if (p_.marks.Recording) c_.RecordingTimer->start();
 }
 
 void Recorder::ClearCalibrationBars() { CalibrationPlot->ClearBars(); }

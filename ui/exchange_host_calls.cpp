@@ -47,7 +47,7 @@ ExchangeOptions TForm1::CurrentExchangeOptions() const {
             logPane_->DebugChecked(),
             recorder_->RecordButtonDown(),
             recorder_->CalibrationChecked(),
-            cbxSingleReg->isChecked(),
+            recording_->SingleRegisterWrites(),
             connection_->ReadsInBlocks()};
 }
 
@@ -147,9 +147,7 @@ void TForm1::RunDeferredInput() {
 void TForm1::AppendLogLine(const std::u16string& line) { logPane_->AppendLogLine(line); }
 
 void TForm1::SetValueText(const std::u16string& text) {
-    eVal->setText(QString::fromStdU16String(text));
-    // A long value shows its beginning, as a name does.
-    eVal->setCursorPosition(0);
+    recording_->ShowValue(QString::fromStdU16String(text));
 }
 
 void TForm1::RestartHighlightTimer() { HighlightTimer->start(); }

@@ -25,12 +25,6 @@ QGridLayout* ColumnGrid(QGroupBox* box) {
     return grid;
 }
 
-QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid) {
-    auto* box = Named(new QGroupBox(title, column), name);
-    grid = ColumnGrid(box);
-    return box;
-}
-
 QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& entries, int shown) {
     auto* list = Named(new QComboBox(parent), name);
     list->setEditable(true);

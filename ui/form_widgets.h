@@ -22,9 +22,6 @@ QLabel* NavyLabel(const QString& text, QWidget* parent);
 // The layout of a group box of the right-hand column: labels, stretching fields and buttons.
 QGridLayout* ColumnGrid(QGroupBox* box);
 
-// A group box of the right-hand column, laid out by ColumnGrid.
-QGroupBox* ColumnGroup(QWidget* column, const QString& title, const char* name, QGridLayout*& grid);
-
 // The lists take typed text too; it counts at the next pick and never becomes an entry.
 QComboBox* EditableList(QWidget* parent, const char* name, const QStringList& entries = {}, int shown = -1);
 

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -26,8 +25,6 @@ namespace kvb {
 
 namespace {
 
-const QColor kMaroon(128, 0, 0);
-
 // How long a close waits for the line's last answer before it lets it go.
 constexpr int kCloseWaitMs = 900;
 
@@ -35,15 +32,6 @@ QFont WindowFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(15);
     return font;
-}
-
-// Fields the program fills for the user: maroon text, also while disabled.
-void MakeMaroon(QLineEdit* field) {
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Active, QPalette::Text, kMaroon);
-    palette.setColor(QPalette::Inactive, QPalette::Text, kMaroon);
-    palette.setColor(QPalette::Disabled, QPalette::Text, kMaroon);
-    field->setPalette(palette);
 }
 
 }  // namespace
@@ -133,63 +121,17 @@ void TForm1::BuildLayout() {
     panel3Layout->setSpacing(4);
     connection_ = new ConnectionPanel(Panel3, *worker_);
     transducer_ = new TransducerPanel(Panel3);
-    BuildRecordingPanel(Panel3);
+    recording_ = new RecordingPanel(Panel3);
     panel3Layout->addWidget(connection_);
     panel3Layout->addWidget(transducer_);
-    panel3Layout->addWidget(GroupBox1, 1);
+    panel3Layout->addWidget(recording_, 1);
     column->setWidget(Panel3);
     root->addWidget(column);
 
     HighlightTimer = Named(new QTimer(this), "HighlightTimer");
     HighlightTimer->setInterval(500);
     HighlightTimer->setSingleShot(true);
-}
-
-void TForm1::BuildRecordingPanel(QWidget* column) {
-    QGridLayout* grid = nullptr;
-    GroupBox1 = ColumnGroup(column, QStringLiteral(" "), "GroupBox1", grid);
-
-    ePeriod = Named(new QLineEdit(QStringLiteral("1000"), GroupBox1), "ePeriod");
-    ePeriod->setEnabled(false);
-    MakeMaroon(ePeriod);
-    eNode = Named(new QLineEdit(GroupBox1), "eNode");
-    eNode->setReadOnly(true);
-    eNode->setEnabled(false);
-    MakeMaroon(eNode);
-    spbRec = Named(new QToolButton(GroupBox1), "spbRec");
-    spbRec->setText(QStringLiteral(">"));
-    spbRec->setCheckable(true);
-    spbRec->setEnabled(false);
-    spbRec->setFixedWidth(36);
-    eVal = Named(new QLineEdit(GroupBox1), "eVal");
-    eVal->setEnabled(false);
-    MakeMaroon(eVal);
-    Button1 = Named(new QPushButton(QStringLiteral("Zapisz"), GroupBox1), "Button1");
-    Button1->setEnabled(false);
-    Button1->setFixedWidth(72);
-    cbCal = Named(new QCheckBox(QStringLiteral("Kalibracja"), GroupBox1), "cbCal");
-    cbCal->hide();
-    cbxSingleReg = Named(new QCheckBox(QStringLiteral("SingleReg"), GroupBox1), "cbxSingleReg");
-    cbxSingleReg->setChecked(true);
-    cbxSingleReg->hide();
-
-    cbCsv = Named(new QCheckBox(QStringLiteral("CSV"), GroupBox1), "cbCsv");
-    cbCsv->setToolTip(QStringLiteral("Rejestracja zapisuje też plik CSV"));
-
-    auto* period = new QHBoxLayout;
-    period->setSpacing(4);
-    period->addWidget(ePeriod, 1);
-    period->addWidget(new QLabel(QStringLiteral("ms"), GroupBox1));
-    grid->addWidget(NavyLabel(QStringLiteral("Okres:"), GroupBox1), 0, 0);
-    grid->addLayout(period, 0, 1);
-    grid->addWidget(cbCsv, 0, 2);
-    grid->addWidget(NavyLabel(QStringLiteral("Rejestr:"), GroupBox1), 1, 0);
-    grid->addWidget(eNode, 1, 1);
-    grid->addWidget(spbRec, 1, 2);
-    grid->addWidget(NavyLabel(QStringLiteral("Wartość:"), GroupBox1), 2, 0);
-    grid->addWidget(eVal, 2, 1);
-    grid->addWidget(Button1, 2, 2);
-    grid->setRowStretch(3, 1);
+    RecordingTimer = Named(new QTimer(this), "RecordingTimer");
 }
 
 void TForm1::BuildTree() {
@@ -247,8 +189,8 @@ void TForm1::ConnectSignals() {
     connect(transducer_, &TransducerPanel::deviceTypePicked, this, [this] { cbxDeviceSelect(); });
     connect(transducer_, &TransducerPanel::slaveAddressChanged, this, [this] { eSlaveChange(); });
     connect(transducer_, &TransducerPanel::resetClicked, this, [this] { btResetClick(); });
-    connect(eVal, &QLineEdit::textChanged, this, [this] { eValChange(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(recording_, &RecordingPanel::valueTextChanged, this, [this] { eValChange(); });
+    connect(recording_, &RecordingPanel::writeClicked, this, [this] { Button1Click(); });
     connect(HighlightTimer, &QTimer::timeout, this, [this] { HighlightTick(); });
     connect(btStop, &QPushButton::clicked, this, [this] { worker_->StopWalk(); });
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -317,10 +259,8 @@ void TForm1::ConnectSignals() {
 
 void TForm1::SetUpRecorder() {
     const RecordingParts parts{map_, *treeModel_, marks_, *logPane_, *this};
-    const RecordingControls controls{spbRec, cbCal,         ePeriod,      eNode,  eVal,  Button1,
-                                     VT,     mnRejestracja, mnKalibracja, Chart1, cbCsv, Panel1};
+    const RecordingControls controls{recording_, VT, mnRejestracja, mnKalibracja, Chart1, RecordingTimer, Panel1};
     recorder_ = std::make_unique<Recorder>(parts, controls);
-    RecordingTimer = recorder_->RecordingTimer;
     CalibrationPlot = recorder_->CalibrationPlot;
 }
 
@@ -343,11 +283,10 @@ void TForm1::FormCreate() {
         FitFirstRun();
     }
     // The tree fills its panel's height; the stored height is only carried on to the next run.
-    ePeriod->setText(settings.Interval);
+    recording_->RestoreChoices(settings);
     marks_.RecPeriod = RecordingPeriodOf(settings.Interval);
     transducer_->ShowSlaveAddress(settings.Slave);
     connection_->RestoreChoices(settings);
-    cbCsv->setChecked(settings.Csv);
 
     logFormat = LogFormatSettings{};
     recorder_->ClearCalibrationCounts();
@@ -374,11 +313,10 @@ void TForm1::FormClose() {
     settings.Height = height();
     settings.Width = width();
     settings.Split = VT->height();
-    settings.Interval = ePeriod->text();
+    recording_->SaveChoices(settings);
     settings.Slave = transducer_->SlaveAddress();
     connection_->SaveChoices(settings);
     settings.Device = transducer_->DeviceType();
-    settings.Csv = cbCsv->isChecked();
     std::error_code ignored;
     std::filesystem::create_directories(files_.settingsFile.parent_path(), ignored);
     const QString settingsPath = QString::fromStdString(files_.settingsFile.string());
@@ -407,7 +345,7 @@ void TForm1::FinishLineWork() {
 void TForm1::SetCalibrationView(bool on) {
     // The chart takes room only once a run has given it bars.
     Chart1->setVisible(on && !CalibrationPlot->Series1().empty());
-    GroupBox1->setTitle(on ? QStringLiteral(" Kalibracja ") : QStringLiteral(" "));
+    recording_->ShowCalibrationTitle(on);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

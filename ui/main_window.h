@@ -1,19 +1,13 @@
 #pragma once
 // The main window: register tree, log pane, calibration chart, and the right-hand column with the
-// connection, the transducer and recording. It composes the connection panel, the transducer panel,
-// the log pane and the recorder; its own handlers (tree, device list, writing) live in main_window.cpp,
-// register_tree_handlers.cpp, device_catalogue_handlers.cpp and exchange_host_calls.cpp. Every
-// handler keeps the name of the form's event.
+// connection, the transducer and recording. It composes the connection, transducer and recording
+// panels, the log pane and the recorder; its own handlers (tree, device list, writing) live in
+// main_window.cpp, register_tree_handlers.cpp, device_catalogue_handlers.cpp and
+// exchange_host_calls.cpp. Every handler keeps the name of the form's event.
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeView>
 #include <QStatusBar>
 #include <QWidget>
@@ -37,6 +31,7 @@
 #include "ui/message_presenter.h"
 #include "ui/program_files.h"
 #include "ui/recorder.h"
+#include "ui/recording_panel.h"
 #include "ui/register_tree_model.h"
 #include "ui/register_tree_view.h"
 #include "ui/scan_dialog.h"
@@ -143,19 +138,16 @@ public:
     // The node becomes the current register (none: no register is current).
     void MakeCurrent(const RegisterNode* node);
 
-    // Controls, named as on the form.
+    LogFormatSettings logFormat;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The window's own controls, named as on the form.
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
     QWidget* Panel3 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLineEdit* ePeriod = nullptr;
-    QLineEdit* eNode = nullptr;
-    QToolButton* spbRec = nullptr;
-    QLineEdit* eVal = nullptr;
-    QPushButton* Button1 = nullptr;
-    QCheckBox* cbCal = nullptr;
-    QCheckBox* cbCsv = nullptr;  // a recording also writes a CSV file
-    QCheckBox* cbxSingleReg = nullptr;
     RegisterTreeView* VT = nullptr;
     QMenu* VTMenu = nullptr;
     QAction* mnRejestracja = nullptr;
@@ -167,14 +159,7 @@ public:
     QStatusBar* StatusBar = nullptr;  // what is being read, then how it ended
     QPushButton* btStop = nullptr;  // ends a group walk before its next request, as Esc does
 
-    LogFormatSettings logFormat;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void BuildLayout();
-    void BuildRecordingPanel(QWidget* column);
     void BuildTree();
     void ConnectSignals();
 
@@ -229,6 +214,7 @@ private:
     LogPane* logPane_ = nullptr;
     ConnectionPanel* connection_ = nullptr;
     TransducerPanel* transducer_ = nullptr;
+    RecordingPanel* recording_ = nullptr;
     // Goes before the widgets it drives, so no widget's last signal reaches it.
     std::unique_ptr<Recorder> recorder_;
 };

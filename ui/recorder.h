@@ -4,13 +4,9 @@
 // tree's "Rejestracja"; each tick also goes to the trend window and, when "CSV" is checked, to a
 // CSV file. In calibration the replies of "R2" are also counted and shown as bars in Chart1.
 #include <QAction>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QObject>
-#include <QPushButton>
 #include <QString>
 #include <QTimer>
-#include <QToolButton>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -29,6 +25,7 @@
 #include "ui/calibration_counts.h"
 #include "ui/engine_action.h"
 #include "ui/log_pane.h"
+#include "ui/recording_panel.h"
 #include "ui/recording_run.h"
 #include "ui/register_tree_model.h"
 #include "ui/register_tree_view.h"
@@ -63,19 +60,14 @@ protected:
     ~RecordingWindow() = default;
 };
 
-// The window's controls a run drives; all of them are built by the window.
+// The window's parts a run drives; all of them are built by the window.
 struct RecordingControls {
-    QToolButton* spbRec;
-    QCheckBox* cbCal;
-    QLineEdit* ePeriod;
-    QLineEdit* eNode;
-    QLineEdit* eVal;
-    QPushButton* Button1;
+    RecordingPanel* panel;
     RegisterTreeView* VT;
     QAction* mnRejestracja;
     QAction* mnKalibracja;
     QWidget* Chart1;  // the chart's container, empty until the recorder fills it
-    QCheckBox* cbCsv;     // each run also writes a CSV file
+    QTimer* RecordingTimer;  // timer 2: the period of a run
     QWidget* trendArea;   // where the trend window first comes up: over the tree and the log
 };
 
@@ -109,10 +101,10 @@ public:
     void SetCsvDirectory(const QString& directory) { csvDirectory_ = directory; }
     // The trend window, once a run has shown it.
     TrendWindow* Trend() const { return trend_; }
-    bool RecordButtonDown() const { return c_.spbRec->isChecked(); }
+    bool RecordButtonDown() const { return c_.panel->RecordButtonDown(); }
 
     void mnKalibracjaClick();
-    bool CalibrationChecked() const { return c_.cbCal->isChecked(); }
+    bool CalibrationChecked() const { return c_.panel->CalibrationChecked(); }
     // A calibration reply: counted, its bar, and the chart shown and scaled.
     void AddCalibrationValue(const std::u16string& value);
     const std::vector<CalibrationEntry>& CalibrationCounts() const { return calibrationCounts_; }
@@ -123,7 +115,6 @@ public:
     // Part of "Wyczyść": the calibration chart loses its bars.
     void ClearCalibrationBars();
 
-    QTimer* RecordingTimer = nullptr;  // timer 2
     CalibrationChart* CalibrationPlot = nullptr;  // the chart inside Chart1, with Series1, Label10, Label11
 
 private:

@@ -26,23 +26,20 @@ int RecordingPeriodOf(const QString& text) {
 }
 
 Recorder::Recorder(const RecordingParts& parts, const RecordingControls& controls) : p_(parts), c_(controls) {
-    RecordingTimer = new QTimer(this);
-    RecordingTimer->setObjectName(QStringLiteral("RecordingTimer"));
-    connect(RecordingTimer, &QTimer::timeout, this, [this] { RecordingTick(); });
-    // Only the user's click runs the handler; putting the button down in code does not.
-    connect(c_.spbRec, &QToolButton::clicked, this, [this] { spbRecClick(); });
+    connect(c_.RecordingTimer, &QTimer::timeout, this, [this] { RecordingTick(); });
+    connect(c_.panel, &RecordingPanel::recordClicked, this, [this] { spbRecClick(); });
     connect(c_.mnRejestracja, &QAction::triggered, this, [this] { mnRejestracjaClick(); });
     connect(c_.mnKalibracja, &QAction::triggered, this, [this] { mnKalibracjaClick(); });
-    connect(c_.ePeriod, &QLineEdit::editingFinished, this, [this] { ePeriodExit(); });
+    connect(c_.panel, &RecordingPanel::periodEdited, this, [this] { ePeriodExit(); });
     SetUpCalibrationChart();
 }
 
 void Recorder::spbRecClick() {
-    if (!c_.spbRec->isChecked()) {
+    if (!c_.panel->RecordButtonDown()) {
         StopRecording();
-        c_.cbCal->setChecked(false);
+        c_.panel->SetCalibration(false);
     } else if (Recordable(p_.window.FocusedNode())) {
-        StartRecording(c_.cbCal->isChecked() ? QStringLiteral("R2") : c_.eNode->text());
+        StartRecording(CalibrationChecked() ? QStringLiteral("R2") : c_.panel->RegisterName());
     }
 }
 
@@ -50,16 +47,14 @@ bool Recorder::TakeCurrentRegisterForRun() {
     // After a map reload no register is current until one of the new map is clicked.
     const RegisterNode* current = MarkedNode(p_.marks.CurDesc);
     if (current == nullptr) return false;
-    c_.eNode->setText(QString::fromStdU16String(current->descriptor.Name));
-    c_.eNode->setCursorPosition(0);
-    c_.eVal->setEnabled(false);
-    c_.Button1->setEnabled(false);
+    c_.panel->ShowRegister(QString::fromStdU16String(current->descriptor.Name));
+    c_.panel->AllowWriting(false);
     return true;
 }
 
 void Recorder::mnRejestracjaClick() {
     if (!TakeCurrentRegisterForRun()) return;
-    c_.spbRec->setChecked(true);
+    c_.panel->SetRecordButton(true);
     spbRecClick();
 }
 
@@ -106,11 +101,11 @@ void Recorder::FirstReadDone(const std::optional<QString>& failure) {
     }
     // The first read may have found the device gone, which has already stopped the recording.
     if (!marks.Recording) return;
-    RecordingTimer->setInterval(marks.RecPeriod);
+    c_.RecordingTimer->setInterval(marks.RecPeriod);
     // Errors of the first reply waiting for their box hold the timer; the box starts it when closed.
-    if (calibrationErrors_.empty()) RecordingTimer->start();
+    if (calibrationErrors_.empty()) c_.RecordingTimer->start();
     c_.VT->setEnabled(false);
-    c_.ePeriod->setEnabled(false);
+    c_.panel->HoldPeriod(true);
 }
 
 void Recorder::ReadRecorded(std::function<void(std::optional<QString>)> done) {
@@ -147,7 +142,7 @@ void Recorder::RecordingTick() {
 
 void Recorder::StopRecording() {
     p_.marks.Recording = false;
-    RecordingTimer->stop();
+    c_.RecordingTimer->stop();
     p_.tree.MoveMark(p_.marks.RecNode, nullptr);  // the recorded register loses its green value
     // A read of the run still on the line logs its value first: the closing line follows it, and
     // its row goes to the CSV file before the file ends.
@@ -159,11 +154,10 @@ void Recorder::StopRecording() {
     }
     if (!readPending_ && run_ != nullptr) CloseRun(*run_);
     c_.VT->setEnabled(true);
-    c_.eVal->setEnabled(NodeAccess(p_.window.FocusedNode()) == kAccessRW);
-    c_.Button1->setEnabled(c_.eVal->isEnabled() && !c_.eVal->text().isEmpty());
-    c_.ePeriod->setEnabled(c_.spbRec->isEnabled());
+    c_.panel->AllowWriting(NodeAccess(p_.window.FocusedNode()) == kAccessRW);
+    c_.panel->HoldPeriod(false);
 }
 
-void Recorder::ePeriodExit() { p_.marks.RecPeriod = RecordingPeriodOf(c_.ePeriod->text()); }
+void Recorder::ePeriodExit() { p_.marks.RecPeriod = RecordingPeriodOf(c_.panel->PeriodText()); }
 
 }  // namespace kvb

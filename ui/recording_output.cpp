@@ -25,7 +25,7 @@ bool Recorder::BeginRun(const RegisterNode& recorded, const std::vector<Register
         return false;
     }
     std::optional<std::filesystem::path> csvPath;
-    if (c_.cbCsv->isChecked()) {
+    if (c_.panel->WritesCsv()) {
         csvPath = ChooseCsvFile();
         if (!csvPath) return false;  // no file chosen: no run
     }
@@ -49,7 +49,7 @@ bool Recorder::BeginRun(const RegisterNode& recorded, const std::vector<Register
 std::optional<std::filesystem::path> Recorder::ChooseCsvFile() {
     const QString proposed =
         QDir(csvDirectory_).filePath(QString::fromStdString(p_.window.CsvFileName(WallMillisecondsNow())));
-    QWidget* window = c_.spbRec->window();
+    QWidget* window = c_.panel->window();
     const QString chosen = csvFileChooser_ ? csvFileChooser_(window, proposed)
                                            : QFileDialog::getSaveFileName(window, QStringLiteral("Rejestracja do pliku CSV"),
                                                                           proposed, QStringLiteral("Plik CSV (*.csv)"));
@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> Recorder::ChooseCsvFile() {
 }
 
 void Recorder::ShowTrend(const std::shared_ptr<RecordingRun>& run, const QString& title, const QString& savePath) {
-    if (trend_ == nullptr) trend_ = new TrendWindow(c_.spbRec->window());
+    if (trend_ == nullptr) trend_ = new TrendWindow(c_.panel->window());
     const QRect area(c_.trendArea->mapToGlobal(QPoint(0, 0)), c_.trendArea->size());
     trend_->ShowRun(std::shared_ptr<const TrendStore>(run, &run->Store()), title, savePath, area);
 }

@@ -39,18 +39,10 @@ void TForm1::VTClick() {
 
     mnKalibracja->setVisible(d.Tag == u"CAL");
     mnRejestracja->setVisible(d.Tag == u"MON");
-    spbRec->setEnabled(mnKalibracja->isVisible() || mnRejestracja->isVisible());
-    ePeriod->setEnabled(spbRec->isEnabled());
-    eNode->setText(ToQString(d.Name));
-    eNode->setCursorPosition(0);
+    recording_->AllowRecording(mnKalibracja->isVisible() || mnRejestracja->isVisible());
+    recording_->ShowRegister(ToQString(d.Name));
     SetValueText(d.Value);
-    if (DataTypeCodeOf(d.DataType) == kTypeHex) {
-        eVal->setEnabled(false);
-        Button1->setEnabled(false);
-    } else {
-        eVal->setEnabled(NodeHasAccess(node, kAccessRW));
-        Button1->setEnabled(eVal->isEnabled() && !eVal->text().isEmpty());
-    }
+    recording_->AllowWriting(DataTypeCodeOf(d.DataType) != kTypeHex && NodeHasAccess(node, kAccessRW));
 }
 
 void TForm1::VTColumnDblClick(const QModelIndex& index) {
@@ -140,14 +132,16 @@ void TForm1::VTExpanding(RegisterNode& node) {
     }
 }
 
-void TForm1::eValChange() { Button1->setEnabled(!eVal->text().isEmpty() && NodeHasAccess(FocusedNode(), kAccessRW)); }
+void TForm1::eValChange() {
+    recording_->EnableWriteButton(!recording_->ValueText().isEmpty() && NodeHasAccess(FocusedNode(), kAccessRW));
+}
 
 void TForm1::Button1Click() {
-    RegisterNode* node = FindNodeByName(map_, eNode->text().toStdU16String());
+    RegisterNode* node = FindNodeByName(map_, recording_->RegisterName().toStdU16String());
     if (node == nullptr) return;
     MakeCurrent(node);
     const std::u16string previous = node->descriptor.Value;
-    node->descriptor.Value = eVal->text().toStdU16String();
+    node->descriptor.Value = recording_->ValueText().toStdU16String();
     treeModel_->NodeChanged(node);
     VTEdited(node, previous);
     Chart1->hide();

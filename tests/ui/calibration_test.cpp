@@ -219,10 +219,10 @@ TEST_F(CalibrationTest, AValueThatIsNoIntegerIsCountedAndReportedOnceAndTheRunGo
     Script({RealReply(12.5F), RealReply(12.5F), RealReply(3.0F)});
     StartRun();
     EXPECT_TRUE(presenter.errors.isEmpty()) << "not while the reply is being handled";
-    EXPECT_FALSE(form->RecordingTimer->isActive()) << "held until the box is closed";
+    EXPECT_FALSE(Find<QTimer>("RecordingTimer").isActive()) << "held until the box is closed";
     QApplication::processEvents();
     EXPECT_EQ(presenter.errors, QStringList{"'12,50' is not a valid integer value"});
-    EXPECT_TRUE(form->RecordingTimer->isActive()) << "the run goes on";
+    EXPECT_TRUE(Find<QTimer>("RecordingTimer").isActive()) << "the run goes on";
     EXPECT_EQ(CountsNow(), (Counts{{u"12,50", 1}}));
     EXPECT_TRUE(Chart().Series1().empty());
     EXPECT_EQ(Chart().Stats().Count(), 0);
@@ -350,7 +350,7 @@ TEST_F(CalibrationTest, AfterResetTheButtonStaysDownAndEveryReplyStillCounts) {
     QTest::mouseClick(&Find<QPushButton>("btReset"), Qt::LeftButton);
     Settle();
     EXPECT_FALSE(form->WinState().Recording);
-    EXPECT_FALSE(form->RecordingTimer->isActive());
+    EXPECT_FALSE(Find<QTimer>("RecordingTimer").isActive());
     EXPECT_TRUE(Find<QCheckBox>("cbCal").isChecked());
     EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
     EXPECT_EQ(CountsNow(), (Counts{{u"100", 2}})) << "the Reset's reply counts R2's value";

@@ -291,7 +291,7 @@ TEST_F(GroupRecordingTest, AStartThatCannotBeginSaysWhyAndReadsNothing) {
         csvAnswer = c.answer;
         RecordFromMenu(c.node);
         EXPECT_FALSE(form->WinState().Recording);
-        EXPECT_FALSE(form->RecordingTimer->isActive());
+        EXPECT_FALSE(Find<QTimer>("RecordingTimer").isActive());
         EXPECT_EQ(MarkedNode(form->WinState().RecNode), nullptr);
         EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(u'|').toStdString();
         if (c.error.isEmpty()) {

@@ -1,12 +1,18 @@
 // Recording against the simulator: starts, header and value lines, stops of every kind, the period.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "tests/support/pty_pair.h"
 #include "tests/ui/ui_fixture.h"
@@ -47,11 +53,11 @@ protected:
 
     // The register clicked in the tree, then "Rejestracja" from its menu.
     void RecordFromMenu(const std::u16string& name) {
-        RowMenu(IndexOf(name), form->mnRejestracja);
+        RowMenu(IndexOf(name), &Find<QAction>("mnRejestracja"));
     }
 
     void PressRecordButton() {
-        QTest::mouseClick(form->spbRec, Qt::LeftButton);
+        QTest::mouseClick(&Find<QToolButton>("spbRec"), Qt::LeftButton);
         QApplication::processEvents();
         Settle();
     }
@@ -70,8 +76,8 @@ protected:
     void ExpectIdle(const char* when) {
         EXPECT_FALSE(form->WinState().Recording) << when;
         EXPECT_EQ(MarkedNode(form->WinState().RecNode), nullptr) << when;
-        EXPECT_FALSE(form->RecordingTimer->isActive()) << when;
-        EXPECT_TRUE(form->VT->isEnabled()) << when;
+        EXPECT_FALSE(Find<QTimer>("RecordingTimer").isActive()) << when;
+        EXPECT_TRUE(Tree().isEnabled()) << when;
     }
 
     std::unique_ptr<SimProcess> sim;
@@ -81,16 +87,16 @@ TEST_F(RecordingTest, StartingWithThePortClosedSaysSoAndLeavesTheButtonDown) {
     ChooseDevice("rec.dat");
     RecordFromMenu(u"STALA");
     EXPECT_EQ(presenter.messages, QStringList{"brak połączenia !"});
-    EXPECT_TRUE(form->spbRec->isChecked());
+    EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
     ExpectIdle("port closed");
     EXPECT_TRUE(LogLines().isEmpty()) << "no header without a start";
 
     // Released, it stops what never started: the stop's empty line, and calibration is off.
     form->AppendLogLine(u"przed");
-    form->cbCal->setChecked(true);
+    Find<QCheckBox>("cbCal").setChecked(true);
     PressRecordButton();
-    EXPECT_FALSE(form->spbRec->isChecked());
-    EXPECT_FALSE(form->cbCal->isChecked());
+    EXPECT_FALSE(Find<QToolButton>("spbRec").isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("cbCal").isChecked());
     EXPECT_EQ(LogLines(), (QStringList{"przed", ""}));
 }
 
@@ -98,14 +104,14 @@ TEST_F(RecordingTest, WithNoReadableRegisterFocusedTheButtonStaysDownAndStartsNo
     Connect();
     for (const std::u16string& name : {std::u16string(u"Pomiary"), std::u16string()}) {
         if (name.empty())
-            form->VT->setCurrentIndex({});
+            Tree().setCurrentIndex({});
         else
             Click(IndexOf(name));
         LogMenu("Wyczy1");
         form->AppendLogLine(u"przed");
-        form->spbRec->setEnabled(true);
+        Find<QToolButton>("spbRec").setEnabled(true);
         PressRecordButton();
-        EXPECT_TRUE(form->spbRec->isChecked());
+        EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
         ExpectIdle("no register focused");
         EXPECT_EQ(LogLines(), QStringList{"przed"});
         PressRecordButton();
@@ -120,11 +126,11 @@ TEST_F(RecordingTest, ANameNoNodeCarriesLogsErrAndStartsNothing) {
         SetLogOption("logMemo", log);
         LogMenu("Wyczy1");
         Click(IndexOf(u"STALA"));
-        form->eNode->setText("BRAK");  // as left by a register of an earlier map
+        Find<QLineEdit>("eNode").setText("BRAK");  // as left by a register of an earlier map
         PressRecordButton();
         EXPECT_EQ(LogLines(), log ? QStringList{"ERR: BRAK"} : QStringList{}) << log;
         ExpectIdle("name not found");
-        EXPECT_TRUE(form->spbRec->isChecked());
+        EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
         PressRecordButton();
     }
 }
@@ -147,16 +153,16 @@ TEST_F(RecordingTest, HeaderAndValueLinesFollowTheLogOptions) {
         RecordFromMenu(u"STALA");
         EXPECT_EQ(Find<QPlainTextEdit>("Memo1").document()->documentMargin(), 10) << "emptying keeps the margins";
         EXPECT_EQ(Find<QPlainTextEdit>("Memo1").tabStopDistance(), tabStops);
-        EXPECT_TRUE(form->spbRec->isChecked());
+        EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
         EXPECT_TRUE(form->WinState().Recording);
         EXPECT_EQ(MarkedNode(form->WinState().RecNode), Node(u"STALA"));
-        EXPECT_EQ(form->RecordingTimer->interval(), kFastPeriod);
-        EXPECT_TRUE(form->RecordingTimer->isActive());
-        EXPECT_FALSE(form->VT->isEnabled());
-        EXPECT_FALSE(form->ePeriod->isEnabled());
-        EXPECT_FALSE(form->eVal->isEnabled());
-        EXPECT_FALSE(form->Button1->isEnabled());
-        EXPECT_EQ(form->eNode->text(), "STALA");
+        EXPECT_EQ(Find<QTimer>("RecordingTimer").interval(), kFastPeriod);
+        EXPECT_TRUE(Find<QTimer>("RecordingTimer").isActive());
+        EXPECT_FALSE(Tree().isEnabled());
+        EXPECT_FALSE(Find<QLineEdit>("ePeriod").isEnabled());
+        EXPECT_FALSE(Find<QLineEdit>("eVal").isEnabled());
+        EXPECT_FALSE(Find<QPushButton>("Button1").isEnabled());
+        EXPECT_EQ(Find<QLineEdit>("eNode").text(), "STALA");
         ASSERT_TRUE(WaitForValueLines(3));
         PressRecordButton();
         ExpectIdle("released");
@@ -200,13 +206,13 @@ TEST_F(RecordingTest, StoppingReenablesTheSideControlsForTheFocusedRegister) {
     Connect();
     RecordFromMenu(u"NASTAWA");
     ASSERT_TRUE(WaitForValueLines(1));
-    EXPECT_FALSE(form->eVal->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>("eVal").isEnabled());
     PressRecordButton();
     ExpectIdle("released");
-    EXPECT_TRUE(form->eVal->isEnabled()) << "NASTAWA is writable";
-    EXPECT_EQ(form->eVal->text(), "5");
-    EXPECT_TRUE(form->Button1->isEnabled());
-    EXPECT_TRUE(form->ePeriod->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("eVal").isEnabled()) << "NASTAWA is writable";
+    EXPECT_EQ(Find<QLineEdit>("eVal").text(), "5");
+    EXPECT_TRUE(Find<QPushButton>("Button1").isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("ePeriod").isEnabled());
 }
 
 TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
@@ -224,8 +230,8 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
         ASSERT_TRUE(WaitForValueLines(1));
         c.stop();
         ExpectIdle(c.name);
-        EXPECT_TRUE(form->spbRec->isChecked());
-        EXPECT_TRUE(form->ePeriod->isEnabled());
+        EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
+        EXPECT_TRUE(Find<QLineEdit>("ePeriod").isEnabled());
         const int lines = static_cast<int>(LogLines().size());
         QTest::qWait(5 * kFastPeriod);
         if (std::string(c.name) == "reset") {
@@ -243,7 +249,7 @@ TEST_F(RecordingTest, DisconnectAndResetStopTheTimerButKeepTheButtonDown) {
         DoubleClick(IndexOf(u"STALA"));
         EXPECT_TRUE(IsValueLine(LogLines().last(), "7")) << LogLines().last().toStdString();
         PressRecordButton();
-        EXPECT_FALSE(form->spbRec->isChecked());
+        EXPECT_FALSE(Find<QToolButton>("spbRec").isChecked());
         EXPECT_EQ(LogLines().last(), "");
         DoubleClick(IndexOf(u"STALA"));
         EXPECT_EQ(LogLines().last(), "STALA\t7");
@@ -258,7 +264,7 @@ TEST_F(RecordingTest, ALostDeviceStopsTheRecording) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->WinState().Recording; }, 10000));
     ExpectIdle("device lost");
     EXPECT_FALSE(form->Connected());
-    EXPECT_TRUE(form->spbRec->isChecked());
+    EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
 }
 
 TEST_F(RecordingTest, ADeviceLostOnTheFirstReadLeavesNoTimerRunning) {
@@ -269,7 +275,7 @@ TEST_F(RecordingTest, ADeviceLostOnTheFirstReadLeavesNoTimerRunning) {
     line.CloseMaster();
     RecordFromMenu(u"STALA");
     ExpectIdle("lost on the first read");
-    EXPECT_TRUE(form->ePeriod->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("ePeriod").isEnabled());
     EXPECT_FALSE(form->Connected());
 }
 
@@ -295,7 +301,7 @@ TEST_F(RecordingTest, ASlaveTextThatIsNoNumberEndsTheStartInTheErrorBox) {
     RecordFromMenu(u"STALA");
     EXPECT_EQ(presenter.errors, QStringList{"'abc' is not a valid integer value"});
     ExpectIdle("start failed");
-    EXPECT_TRUE(form->spbRec->isChecked());
+    EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
 }
 
 TEST_F(RecordingTest, ASlaveTextBrokenDuringARecordingStopsItWithOneBox) {
@@ -309,14 +315,15 @@ TEST_F(RecordingTest, ASlaveTextBrokenDuringARecordingStopsItWithOneBox) {
     QTest::qWait(5 * kFastPeriod);
     EXPECT_EQ(presenter.errors, QStringList{"'abc' is not a valid integer value"});
     ExpectIdle("stopped by the failing tick");
-    EXPECT_TRUE(form->spbRec->isChecked());
+    EXPECT_TRUE(Find<QToolButton>("spbRec").isChecked());
     EXPECT_EQ(LogLines().last(), "");
 }
 
 TEST_F(RecordingTest, ThePeriodFieldFallsBackTo1000AndKeepsItsText) {
     Connect();
     Click(IndexOf(u"STALA"));
-    ASSERT_TRUE(form->ePeriod->isEnabled());
+    QLineEdit& period = Find<QLineEdit>("ePeriod");
+    ASSERT_TRUE(period.isEnabled());
     form->activateWindow();
     struct Case {
         const char* typed;
@@ -324,19 +331,19 @@ TEST_F(RecordingTest, ThePeriodFieldFallsBackTo1000AndKeepsItsText) {
     };
     for (const Case c : {Case{"250", 250}, Case{"abc", 1000}, Case{"0", 1000}, Case{"-5", 1000}, Case{"", 1000},
                          Case{"$20", 32}, Case{"1", 1}}) {
-        form->ePeriod->setFocus();
-        form->ePeriod->selectAll();
-        QTest::keyClicks(form->ePeriod, c.typed);
-        if (*c.typed == '\0') QTest::keyClick(form->ePeriod, Qt::Key_Delete);
-        form->VT->setFocus();  // leaving the field
+        period.setFocus();
+        period.selectAll();
+        QTest::keyClicks(&period, c.typed);
+        if (*c.typed == '\0') QTest::keyClick(&period, Qt::Key_Delete);
+        Tree().setFocus();  // leaving the field
         QApplication::processEvents();
         EXPECT_EQ(form->WinState().RecPeriod, c.period) << c.typed;
-        EXPECT_EQ(form->ePeriod->text(), c.typed);
+        EXPECT_EQ(period.text(), c.typed);
     }
-    TypeInto(form->ePeriod, "abc");
-    LeaveField(form->ePeriod);
+    TypeInto(&period, "abc");
+    LeaveField(&period);
     RecordFromMenu(u"STALA");
-    EXPECT_EQ(form->RecordingTimer->interval(), 1000);
+    EXPECT_EQ(Find<QTimer>("RecordingTimer").interval(), 1000);
     PressRecordButton();
 }
 
@@ -347,7 +354,7 @@ TEST_F(RecordingStartUpTest, AStoredIntervalBelow1msOrNoIntegerGives1000) {
         dir.WriteFile("kvb10cfg.INI", std::string("[Rejestracja]\nInterval=") + stored + "\n");
         OpenWindow();
         EXPECT_EQ(form->WinState().RecPeriod, std::string(stored) == "500" ? 500 : 1000) << stored;
-        EXPECT_EQ(form->ePeriod->text(), stored);
+        EXPECT_EQ(Find<QLineEdit>("ePeriod").text(), stored);
         CloseWindow();
     }
 }

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 
 #include "ui/main_window.h"
@@ -24,6 +26,9 @@ void Settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
 }
 
+// The register tree, found as the window names it.
+QTreeView& Tree(kvb::TForm1& form) { return *form.findChild<QTreeView*>("VT"); }
+
 // The first two groups are opened and read, then the first register is picked.
 void ReadFirstGroups(kvb::TForm1& form) {
     kvb::RegisterTreeModel* model = form.TreeModel();
@@ -31,15 +36,15 @@ void ReadFirstGroups(kvb::TForm1& form) {
     for (int row = 0, read = 0; row < model->rowCount() && read < 2; ++row) {
         const QModelIndex group = model->index(row, 0);
         if (model->rowCount(group) == 0) continue;
-        form.VT->expand(group);
-        form.VT->setCurrentIndex(group);
+        Tree(form).expand(group);
+        Tree(form).setCurrentIndex(group);
         form.VTClick();
         form.VTColumnDblClick(group);
         if (!firstRegister.isValid()) firstRegister = model->index(0, 0, group);
         ++read;
     }
     if (firstRegister.isValid()) {
-        form.VT->setCurrentIndex(firstRegister);
+        Tree(form).setCurrentIndex(firstRegister);
         form.VTClick();
     }
 }
@@ -49,10 +54,10 @@ void RunCalibration(kvb::TForm1& form) {
     const kvb::RegisterNode* r2 = kvb::FindNodeByName(form.Map(), u"R2");
     if (r2 == nullptr) return;
     const QModelIndex index = form.TreeModel()->IndexOf(r2);
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) form.VT->expand(up);
-    form.VT->setCurrentIndex(index);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) Tree(form).expand(up);
+    Tree(form).setCurrentIndex(index);
     form.VTClick();
-    form.ePeriod->setText(QStringLiteral("50"));
+    form.findChild<QLineEdit*>("ePeriod")->setText(QStringLiteral("50"));
     form.Recording().ePeriodExit();
     form.Recording().mnKalibracjaClick();
     QEventLoop running;
