@@ -34,6 +34,13 @@ protected:
     }
     void TearDown() override { serial.Close(); }
 
+    // Before each read: stale values, an empty host and no requests counted.
+    void StartFresh() {
+        for (const auto& child : group->children) child->descriptor.Value = u"stare";
+        host = {};
+        link.ResetCount();
+    }
+
     TempDir dir;
     std::optional<SimProcess> sim;
     SerialLink serial;

@@ -56,9 +56,7 @@ std::u16string RequestColumn(const std::u16string& line) {
 class BlockWalk : public BlockDeviceTest {
 protected:
     WalkSeen Walk(bool blocks, bool log = true, bool debug = false) {
-        for (const auto& child : group->children) child->descriptor.Value = u"stare";
-        host = {};
-        link.ResetCount();
+        StartFresh();
         ExchangeOptions options;
         options.blockReads = blocks;
         options.log = log;

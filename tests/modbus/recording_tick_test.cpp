@@ -46,9 +46,7 @@ protected:
     }
 
     RecordingTick Tick(const std::vector<RegisterNode*>& registers, bool blocks, bool debug = false) {
-        for (const auto& child : group->children) child->descriptor.Value = u"stare";
-        host = {};
-        link.ResetCount();
+        StartFresh();
         ExchangeOptions options;
         options.recording = true;
         options.blockReads = blocks;
